@@ -1,0 +1,69 @@
+#pragma once
+// HTTPS requests to the vendor's web server, on libcurl.
+//
+// Every request opens its own connection, verifies the server against
+// "cacert.pem" beside the program, and fails with HttpError when it cannot be
+// completed. The body is returned whole or handed to a sink piece by piece.
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/json_text.h"
+
+namespace quillon {
+
+using FormFields = std::vector<std::pair<std::string, std::string>>;  // sent in this order
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct BasicAuth {
+  std::string user;
+  std::string password;
+};
+
+// Receives the body in pieces as they arrive (a streamed download).
+using BodySink = std::function<void(std::string_view piece)>;
+
+struct HttpRequest {
+  std::string method;  // "post", "head" or "get", in any letter case
+  std::string url;
+  FormFields form;     // POST only: application/x-www-form-urlencoded, UTF-8
+  HeaderList headers;
+  std::optional<BasicAuth> auth;
+  long timeout_seconds = 10;  // for connecting and for every wait for data
+  BodySink body_sink;         // empty: the body is collected whole
+};
+
+struct HttpResponse {
+  long status = 0;
+  HeaderList headers;  // of the final reply, in arrival order
+  std::string body;    // empty when a sink received it
+
+  // A header's value, its name matched without regard to letter case.
+  std::optional<std::string> header(std::string_view name) const;
+  // The body parsed as JSON; throws nlohmann::json::exception when it is not JSON.
+  Json json() const;
+};
+
+// A request that could not be completed.
+class HttpError : public std::runtime_error {
+ public:
+  enum class Kind { tls, timeout, other };
+  HttpError(Kind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
+  Kind kind() const { return kind_; }
+
+ private:
+  Kind kind_;
+};
+
+// Sends one request. POST and GET follow up to 30 redirects; HEAD follows none.
+HttpResponse send_request(const HttpRequest& request);
+
+// The wrapper of the package list, probe and download: verification always on;
+// a TLS failure is logged as a warning naming the URL, then passed on.
+HttpResponse safe_request(HttpRequest request);
+
+}  // namespace quillon

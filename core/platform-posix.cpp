@@ -1,0 +1,53 @@
+// Platform facts on Linux and macOS.
+#include <limits.h>
+#include <pwd.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <vector>
+
+#include "core/platform.h"
+
+namespace quillon {
+
+std::string native_system_name() {
+  struct utsname info {};
+  if (uname(&info) != 0) return "";
+  return info.sysname;
+}
+
+std::filesystem::path home_dir() {
+  if (auto home = get_env("HOME"); home && !home->empty()) return path_from_utf8(*home);
+  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
+    return path_from_utf8(entry->pw_dir);
+  return "/";
+}
+
+std::string host_name() {
+  char name[HOST_NAME_MAX + 1] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return "";
+  return name;
+}
+
+std::string processor_description() {
+  struct utsname info {};
+  if (uname(&info) != 0) return "";
+  return info.machine;
+}
+
+std::tm local_tm(std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  return local;
+}
+
+std::filesystem::path executable_path() {
+  std::error_code error;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) throw std::system_error(error, "cannot find the program's own path");
+  return path;
+}
+
+}  // namespace quillon

@@ -1,0 +1,56 @@
+// Platform facts on Windows.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "core/platform.h"
+
+namespace quillon {
+
+std::string native_system_name() { return "Windows"; }
+
+std::filesystem::path home_dir() {
+  if (const wchar_t* profile = _wgetenv(L"USERPROFILE"); profile != nullptr && *profile != L'\0')
+    return std::filesystem::path(profile);
+  const wchar_t* drive = _wgetenv(L"HOMEDRIVE");
+  const wchar_t* rest = _wgetenv(L"HOMEPATH");
+  if (drive != nullptr && rest != nullptr) return std::filesystem::path(std::wstring(drive) + rest);
+  return std::filesystem::path(L"C:\\");
+}
+
+std::string host_name() {
+  wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+  if (!GetComputerNameW(name, &size)) return "";
+  return path_to_utf8(std::filesystem::path(std::wstring(name, size)));
+}
+
+std::string processor_description() {
+  SYSTEM_INFO info{};
+  GetNativeSystemInfo(&info);
+  switch (info.wProcessorArchitecture) {
+    case PROCESSOR_ARCHITECTURE_AMD64: return "AMD64";
+    case PROCESSOR_ARCHITECTURE_ARM64: return "ARM64";
+    case PROCESSOR_ARCHITECTURE_INTEL: return "x86";
+    default: return "";
+  }
+}
+
+std::tm local_tm(std::time_t when) {
+  std::tm local{};
+  localtime_s(&local, &when);
+  return local;
+}
+
+std::filesystem::path executable_path() {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) throw std::runtime_error("cannot find the program's own path");
+    if (length < buffer.size()) return std::filesystem::path(std::wstring(buffer.data(), length));
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace quillon

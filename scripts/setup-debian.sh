@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs the Debian packages needed to build, run and test Quillon Downloader.
+# Safe to run again: apt-get skips what is already installed.
+set -euo pipefail
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends \
+  build-essential cmake pkg-config ca-certificates \
+  tcl8.6-dev tk8.6-dev \
+  libcurl4-openssl-dev libssl-dev openssl libzip-dev zlib1g-dev \
+  nlohmann-json3-dev libgtest-dev libgmock-dev libcpp-httplib-dev \
+  xvfb xauth x11-utils imagemagick fonts-urw-base35 fonts-noto-mono fonts-dejavu-core \
+  g++-mingw-w64-x86-64 mingw-w64-x86-64-dev \
+  curl unzip zip time

@@ -1,0 +1,51 @@
+#include "core/app_data_dir.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <optional>
+
+#include "core/platform.h"
+
+namespace quillon {
+namespace {
+
+struct DataDirCase {
+  const char* name;
+  const char* system;
+  std::optional<const char*> appdata;
+  const char* expected;  // "~" stands for HOME
+};
+
+class AppDataDirTest : public ::testing::TestWithParam<DataDirCase> {
+ protected:
+  void SetUp() override {
+    setenv("HOME", "/home/tester", 1);
+    if (GetParam().appdata)
+      setenv("APPDATA", *GetParam().appdata, 1);
+    else
+      unsetenv("APPDATA");
+    set_system_name_override(GetParam().system);
+  }
+  void TearDown() override {
+    set_system_name_override(std::nullopt);
+    unsetenv("APPDATA");
+  }
+};
+
+TEST_P(AppDataDirTest, FollowsTheSystemsConvention) {
+  EXPECT_EQ(get_app_data_dir("Quillon"), std::filesystem::path(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Systems, AppDataDirTest,
+    ::testing::Values(DataDirCase{"linux", "Linux", std::nullopt, "/home/tester/.config/Quillon"},
+                      DataDirCase{"other_system", "FreeBSD", "/ignored", "/home/tester/.config/Quillon"},
+                      DataDirCase{"macos", "Darwin", std::nullopt, "/home/tester/Library/Application Support/Quillon"},
+                      DataDirCase{"windows_appdata", "Windows", "/users/t/AppData/Roaming", "/users/t/AppData/Roaming/Quillon"},
+                      DataDirCase{"windows_no_appdata", "Windows", std::nullopt, "/home/tester/Quillon"},
+                      DataDirCase{"windows_empty_appdata_is_relative", "Windows", "", "Quillon"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quillon

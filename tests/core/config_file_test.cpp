@@ -1,0 +1,312 @@
+// "config.ini" on disk: creation and loading at start-up, and the locked update
+// through which the window and the service change it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "core/build_config.h"
+#include "core/config_file.h"
+#include "core/globals.h"
+#include "core/platform.h"
+#include "core/whole_number.h"
+#include "tests/support/temp_dir.h"
+
+namespace quillon {
+namespace {
+
+constexpr const char* kOrigin = "https://vendor.test";
+
+class ConfigFileTest : public testing::Test {
+ protected:
+  ConfigFileTest() : old_origin_(vendor_origin()) { set_vendor_origin_for_tests(kOrigin); }
+  ~ConfigFileTest() override {
+    set_system_name_override(std::nullopt);
+    set_vendor_origin_for_tests(old_origin_);
+  }
+
+  static std::string file() { return test::read_text(CONFIG_FILE); }
+  static void write(std::string_view text) { test::write_text(CONFIG_FILE, text); }
+  static Config reread() {
+    Config conf;
+    conf.read_file(CONFIG_FILE);
+    return conf;
+  }
+
+  test::TempHome home_;
+
+ private:
+  std::string old_origin_;
+};
+
+std::string endpoints_default() {
+  return std::string("[Endpoints]\nurl_zips_sub = ") + kOrigin + "/data/historic/\n\n";
+}
+
+// ---- First start ---------------------------------------------------------------
+
+TEST_F(ConfigFileTest, MissingFileCreatedWithDefaults) {
+  Config conf = get_config();
+  const std::string expected =
+      "[Network]\n"
+      "interval_seconds = 3600\n"
+      "timeout = 15\n"
+      "specific_times = 16:01, 18:10, 23:59\n"
+      "\n"
+      "[Storage]\n"
+      "default_data_dir = " + (home_.home() / "Data_Velmora").string() + "\n"
+      "\n"
+      "[Cleaning]\n"
+      "enabled = True\n"
+      "protect_keywords = mssmart, ~msfl\n"
+      "\n" + endpoints_default();
+  EXPECT_EQ(file(), expected);
+  EXPECT_EQ(conf.write_string("\n"), expected);
+  EXPECT_EQ(conf.get_bool("Cleaning", "enabled"), true);
+}
+
+TEST_F(ConfigFileTest, WindowsDefaultsAndLineEnds) {
+  set_system_name_override("Windows");
+  get_config();
+  EXPECT_EQ(file(),
+            "[Network]\r\ninterval_seconds = 3600\r\ntimeout = 15\r\nspecific_times = 16:01, 18:10, 23:59\r\n\r\n"
+            "[Storage]\r\ndefault_data_dir = C:\\Data_Velmora\r\n\r\n"
+            "[Cleaning]\r\nenabled = True\r\nprotect_keywords = mssmart, ~msfl\r\n\r\n"
+            "[Endpoints]\r\nurl_zips_sub = https://vendor.test/data/historic/\r\n\r\n");
+  EXPECT_EQ(get_config().get("Storage", "default_data_dir"), "C:\\Data_Velmora");
+}
+
+TEST_F(ConfigFileTest, PercentInHomeFolderReadsBackAsTheFolder) {
+  const char* old_home = std::getenv("HOME");
+  const std::string saved = old_home ? old_home : "";
+  setenv("HOME", "/home/100%", 1);
+  Config conf = get_config();
+  setenv("HOME", saved.c_str(), 1);
+  EXPECT_EQ(conf.get("Storage", "default_data_dir"), "/home/100%/Data_Velmora");
+  EXPECT_EQ(reread().get("Storage", "default_data_dir"), "/home/100%/Data_Velmora");
+}
+
+// ---- Loading an existing file --------------------------------------------------
+
+std::string settings_text(const char* interval, bool with_endpoints) {
+  std::string text = "[Network]\n";
+  if (interval != nullptr) text += std::string("interval_seconds = ") + interval + "\n";
+  text += "timeout = 15\n\n[Storage]\ndefault_data_dir = /data\n\n";
+  if (with_endpoints) text += "[Endpoints]\nurl_zips_sub = https://mirror.test/zips/\n\n";
+  return text;
+}
+
+struct IntervalCase {
+  const char* name;
+  const char* stored;     // nullptr: no key
+  const char* in_memory;  // nullptr: still no key
+};
+
+const IntervalCase kIntervalCases[] = {
+    {"Below900", "600", "900"},
+    {"NotANumber", "abc", "3600"},
+    {"Negative", "-5", "900"},
+    {"SignedAbove900", "+1200", "+1200"},
+    {"Exactly900", "900", "900"},
+    {"Decimal", "900.0", "3600"},
+    {"Empty", "", "3600"},
+    {"BadPercent", "50%", "3600"},
+    {"SubstitutedBelow900", "%(timeout)s", "900"},
+    {"Huge", "99999999999999999999", "99999999999999999999"},
+    {"HugeNegative", "-99999999999999999999", "900"},
+    {"MissingKey", nullptr, nullptr},
+};
+
+class ConfigInterval : public ConfigFileTest, public testing::WithParamInterface<IntervalCase> {};
+
+TEST_P(ConfigInterval, SanitisedInMemoryFileKeptWhenEndpointsPresent) {
+  const IntervalCase& c = GetParam();
+  const std::string original = settings_text(c.stored, true);
+  write(original);
+  Config conf = get_config();
+  EXPECT_EQ(file(), original);
+  if (c.in_memory != nullptr)
+    EXPECT_EQ(conf.get("Network", "interval_seconds"), c.in_memory);
+  else
+    EXPECT_EQ(conf.get("Network", "interval_seconds", "none"), "none");
+  EXPECT_EQ(conf.get("Endpoints", "url_zips_sub"), "https://mirror.test/zips/");
+}
+
+TEST_P(ConfigInterval, SanitisedValueWrittenWhenEndpointsAdded) {
+  const IntervalCase& c = GetParam();
+  write(settings_text(c.stored, false));
+  Config conf = get_config();
+  EXPECT_EQ(file(), settings_text(c.in_memory, false) + endpoints_default());
+  EXPECT_EQ(conf.write_string("\n"), file());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigInterval, testing::ValuesIn(kIntervalCases),
+                         [](const testing::TestParamInfo<IntervalCase>& info) { return std::string(info.param.name); });
+
+struct BrokenCase {
+  const char* name;
+  std::string_view text;
+};
+
+const BrokenCase kBrokenCases[] = {
+    {"EmptyFile", ""},
+    {"NoNetwork", "[Storage]\ndefault_data_dir = /data\n"},
+    {"LowerCaseNetwork", "[network]\ninterval_seconds = 3600\n[Endpoints]\nurl_zips_sub = https://x/\n"},
+    {"ByteOrderMark", "\xEF\xBB\xBF[Network]\ninterval_seconds = 3600\n[Endpoints]\nurl_zips_sub = https://x/\n"},
+    {"NotUtf8", "[Network]\ninterval_seconds = 3600\ntimeout = \xB5\n"},
+    {"DuplicateKey", "[Network]\ntimeout = 15\nTimeout = 20\n"},
+    {"NoSectionHeader", "interval_seconds = 3600\n"},
+};
+
+class ConfigBroken : public ConfigFileTest, public testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(ConfigBroken, StartUpFailsAndFileUnchanged) {
+  write(GetParam().text);
+  EXPECT_THROW(get_config(), ConfigError);
+  EXPECT_EQ(file(), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigBroken, testing::ValuesIn(kBrokenCases),
+                         [](const testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ConfigFileTest, RewriteLowerCasesKeysDropsCommentsAddsNothingElse) {
+  write("# my notes\n[Network]\nINTERVAL_Seconds = 1200\n; more notes\n[Extra]\nKeep = Me\n");
+  get_config();
+  EXPECT_EQ(file(), "[Network]\ninterval_seconds = 1200\n\n[Extra]\nkeep = Me\n\n" + endpoints_default());
+}
+
+TEST_F(ConfigFileTest, UnwritableFileFails) {
+  CONFIG_FILE = DATA_DIR / "missing-folder" / "config.ini";
+  EXPECT_THROW(get_config(), std::system_error);
+}
+
+// ---- The locked update ---------------------------------------------------------
+
+TEST_F(ConfigFileTest, TwoWritersKeepEachOthersValues) {
+  get_config();
+  Config service = get_config();
+  Config window = get_config();  // both hold the same, soon stale, values
+
+  update_config_file(service, {{"Endpoints", "url_zips_sub", "https://new.test/zips/"}});
+  update_config_file(window, {{"Network", "interval_seconds", "1800"},
+                              {"Network", "timeout", "30"},
+                              {"Network", "specific_times", "09:00, 17:30"}});
+
+  const Config on_disk = reread();
+  EXPECT_EQ(on_disk.get("Endpoints", "url_zips_sub"), "https://new.test/zips/");
+  EXPECT_EQ(on_disk.get("Network", "interval_seconds"), "1800");
+  EXPECT_EQ(on_disk.get("Network", "timeout"), "30");
+  EXPECT_EQ(on_disk.get("Network", "specific_times"), "09:00, 17:30");
+  // The later writer now also holds the earlier writer's value.
+  EXPECT_EQ(window.get("Endpoints", "url_zips_sub"), "https://new.test/zips/");
+  EXPECT_EQ(window.write_string("\n"), file());
+
+  // And a refresh from the stale service does not undo the dialog's save.
+  update_config_file(service, {{"Endpoints", "url_zips_sub", "https://newer.test/"}});
+  EXPECT_EQ(reread().get("Network", "interval_seconds"), "1800");
+  EXPECT_EQ(service.get("Network", "specific_times"), "09:00, 17:30");
+}
+
+TEST_F(ConfigFileTest, RefusedChangeWritesNothing) {
+  Config conf = get_config();
+  const std::string before_file = file();
+  const std::string before_conf = conf.write_string("\n");
+  EXPECT_THROW(update_config_file(conf, {{"Network", "timeout", "30"},
+                                         {"Endpoints", "url_zips_sub", "https://x.test/a%20b/"}}),
+               ConfigError);
+  EXPECT_THROW(update_config_file(conf, {{"Missing", "key", "v"}}), ConfigError);
+  EXPECT_EQ(file(), before_file);
+  EXPECT_EQ(conf.write_string("\n"), before_conf);
+}
+
+TEST_F(ConfigFileTest, UnparseableFileReplacedFromMemory) {
+  Config conf = get_config();
+  write("garbage without a section\n");
+  update_config_file(conf, {{"Network", "timeout", "20"}});
+  EXPECT_EQ(reread().get("Network", "timeout"), "20");
+  EXPECT_EQ(file(), conf.write_string("\n"));
+}
+
+TEST_F(ConfigFileTest, FailedWriteKeepsNewValueInMemory) {
+  Config conf = get_config();
+  std::filesystem::remove(CONFIG_FILE);
+  std::filesystem::create_directories(CONFIG_FILE / "occupied");  // nothing can replace it
+  EXPECT_THROW(update_config_file(conf, {{"Endpoints", "url_zips_sub", "https://new.test/"}}), std::system_error);
+  EXPECT_EQ(conf.get("Endpoints", "url_zips_sub"), "https://new.test/");
+}
+
+// Updates `key` `rounds` times, each time from a Config that is stale by then, and
+// checks after every update that the file holds the value just stored. Returns the
+// number of lost values.
+int hammer(const std::string& key, int rounds) {
+  Config conf;
+  conf.read_file(CONFIG_FILE);
+  int lost = 0;
+  for (int i = 1; i <= rounds; ++i) {
+    update_config_file(conf, {{"Network", key, std::to_string(i)}});
+    Config on_disk;
+    on_disk.read_file(CONFIG_FILE);
+    if (on_disk.get("Network", key, "") != std::to_string(i)) ++lost;
+  }
+  return lost;
+}
+
+TEST_F(ConfigFileTest, ConcurrentProcessesNeverLoseAValue) {
+  get_config();
+  constexpr int kRounds = 150;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int lost = 1;
+    try {
+      lost = hammer("from_child", kRounds);
+    } catch (...) {
+    }
+    _exit(lost == 0 ? 0 : 1);
+  }
+  const int lost = hammer("from_parent", kRounds);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(lost, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child lost a value";
+  const Config on_disk = reread();
+  EXPECT_EQ(on_disk.get("Network", "from_child"), std::to_string(kRounds));
+  EXPECT_EQ(on_disk.get("Network", "from_parent"), std::to_string(kRounds));
+}
+
+// ---- Whole numbers -------------------------------------------------------------
+
+TEST(WholeNumber, Cases) {
+  const struct {
+    const char* text;
+    std::optional<long long> value;
+  } cases[] = {
+      {"900", 900},
+      {"  0950 \t", 950},
+      {"+12", 12},
+      {"-5", -5},
+      {"99999999999999999999", 9223372036854775807LL},
+      {"-99999999999999999999", -9223372036854775807LL - 1},
+      {"", std::nullopt},
+      {"  ", std::nullopt},
+      {"+", std::nullopt},
+      {"900.0", std::nullopt},
+      {"9 00", std::nullopt},
+      {"1e3", std::nullopt},
+      {"--5", std::nullopt},
+      {"abc", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parse_whole_number(c.text), c.value);
+  }
+}
+
+}  // namespace
+}  // namespace quillon

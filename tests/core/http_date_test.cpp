@@ -1,0 +1,122 @@
+#include "core/http_date.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <optional>
+#include <string>
+
+namespace quillon {
+namespace {
+
+// Local time in these tests is US Eastern (EST in winter, EDT in summer), given as a
+// POSIX rule so that no time-zone database is needed.
+class EasternTime {
+ public:
+  EasternTime() {
+    const char* old = getenv("TZ");
+    if (old != nullptr) old_ = old;
+    setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);
+    tzset();
+  }
+  ~EasternTime() {
+    if (old_)
+      setenv("TZ", old_->c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+constexpr int kEst = -5 * 3600;
+constexpr int kEdt = -4 * 3600;
+
+struct DateCase {
+  const char* text;
+  int year, month, day, hour, minute, second;
+  int offset;  // seconds east of UTC the text is read with
+};
+
+double utc_seconds(const DateCase& c) {
+  std::tm tm{};
+  tm.tm_year = c.year - 1900;
+  tm.tm_mon = c.month - 1;
+  tm.tm_mday = c.day;
+  tm.tm_hour = c.hour;
+  tm.tm_min = c.minute;
+  tm.tm_sec = c.second;
+  return static_cast<double>(timegm(&tm) - c.offset);
+}
+
+class HttpDateParses : public ::testing::TestWithParam<DateCase> {};
+
+TEST_P(HttpDateParses, ToUnixSeconds) {
+  EasternTime eastern;
+  const DateCase& c = GetParam();
+  std::optional<double> seconds = parse_http_date(c.text);
+  ASSERT_TRUE(seconds.has_value()) << c.text;
+  EXPECT_EQ(*seconds, utc_seconds(c)) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, HttpDateParses,
+    ::testing::Values(
+        DateCase{"Sun, 06 Nov 1994 08:49:37 GMT", 1994, 11, 6, 8, 49, 37, 0},
+        DateCase{"06 Nov 1994 08:49:37 GMT", 1994, 11, 6, 8, 49, 37, 0},
+        DateCase{"Sun, 06 Nov 1994 08:49 GMT", 1994, 11, 6, 8, 49, 0, 0},
+        DateCase{"Sun, 6 Nov 1994 08:49:37 +0000", 1994, 11, 6, 8, 49, 37, 0},
+        DateCase{"Sunday, 06-Nov-94 08:49:37 GMT", 1994, 11, 6, 8, 49, 37, 0},
+        DateCase{"Sun Nov  6 08:49:37 1994", 1994, 11, 6, 8, 49, 37, kEst},
+        DateCase{"sUN, 06 NOVEMBER 1994 08:49:37 gmt", 1994, 11, 6, 8, 49, 37, 0},
+        DateCase{"Tue, 15 Sep 2026 10:00:00 UT", 2026, 9, 15, 10, 0, 0, 0},
+        DateCase{"Tue, 15 Sep 2026 10:00:00 UTC", 2026, 9, 15, 10, 0, 0, 0},
+        DateCase{"Tue, 15 Sep 2026 10:00:00 Z", 2026, 9, 15, 10, 0, 0, 0},
+        DateCase{"Tue, 15 Sep 2026 10:00:00 +0130", 2026, 9, 15, 10, 0, 0, 5400},
+        DateCase{"Tue, 15 Sep 2026 10:00:00 -0845", 2026, 9, 15, 10, 0, 0, -31500},
+        DateCase{"Tue, 15 Sep 2026 10:00:00 EST", 2026, 9, 15, 10, 0, 0, -5 * 3600},
+        DateCase{"Tue, 15 Sep 2026 10:00:00 EDT", 2026, 9, 15, 10, 0, 0, -4 * 3600},
+        DateCase{"Tue, 15 Sep 2026 10:00:00 CST", 2026, 9, 15, 10, 0, 0, -6 * 3600},
+        DateCase{"Tue, 15 Sep 2026 10:00:00 CDT", 2026, 9, 15, 10, 0, 0, -5 * 3600},
+        DateCase{"Tue, 15 Sep 2026 10:00:00 MST", 2026, 9, 15, 10, 0, 0, -7 * 3600},
+        DateCase{"Tue, 15 Sep 2026 10:00:00 mdt", 2026, 9, 15, 10, 0, 0, -6 * 3600},
+        DateCase{"Tue, 15 Sep 2026 10:00:00 PST", 2026, 9, 15, 10, 0, 0, -8 * 3600},
+        DateCase{"Tue, 15 Sep 2026 10:00:00 PDT", 2026, 9, 15, 10, 0, 0, -7 * 3600},
+        DateCase{"Tue, 15 Sep 2026 10:00:00 AST", 2026, 9, 15, 10, 0, 0, -4 * 3600},
+        DateCase{"Tue, 15 Sep 2026 10:00:00 ADT", 2026, 9, 15, 10, 0, 0, -3 * 3600},
+        // Local time, with the daylight-saving rule of the date itself.
+        DateCase{"Tue, 15 Sep 2026 10:00:00", 2026, 9, 15, 10, 0, 0, kEdt},
+        DateCase{"Tue, 15 Dec 2026 10:00:00", 2026, 12, 15, 10, 0, 0, kEst},
+        DateCase{"Tue, 15 Sep 2026 10:00:00 -0000", 2026, 9, 15, 10, 0, 0, kEdt},
+        DateCase{"Tue, 15 Sep 2026 10:00:00 CET", 2026, 9, 15, 10, 0, 0, kEdt},
+        DateCase{"Thu Jul  2 23:05:09 2026", 2026, 7, 2, 23, 5, 9, kEdt},
+        // Two-digit years.
+        DateCase{"01 Jan 69 00:00:00 GMT", 1969, 1, 1, 0, 0, 0, 0},
+        DateCase{"31 Dec 99 23:59:59 GMT", 1999, 12, 31, 23, 59, 59, 0},
+        DateCase{"01 Jan 00 00:00:00 GMT", 2000, 1, 1, 0, 0, 0, 0},
+        DateCase{"Friday, 01-Dec-68 12:00:00 GMT", 2068, 12, 1, 12, 0, 0, 0},
+        DateCase{"29 Feb 2024 12:00:00 GMT", 2024, 2, 29, 12, 0, 0, 0}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+class HttpDateRefuses : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HttpDateRefuses, ImpossibleOrMalformed) {
+  EasternTime eastern;
+  EXPECT_EQ(parse_http_date(GetParam()), std::nullopt) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, HttpDateRefuses,
+    ::testing::Values("", "   ", "yesterday", "Wed, 31 Apr 2026 10:00:00 GMT", "29 Feb 2023 10:00:00 GMT",
+                      "Tue, 15 Sep 2026 24:00:00 GMT", "Tue, 15 Sep 2026 10:60:00 GMT",
+                      "Tue, 15 Sep 2026 10:00:60 GMT", "Tue, 00 Sep 2026 10:00:00 GMT",
+                      "Tue, 15 Sem 2026 10:00:00 GMT", "Tue, 15 Sep 2026 GMT", "Tue, 15 Sep 10:00:00 GMT",
+                      "Tue, 15 Sep 2026 10:00:00 +05:00", "Tue, 15 Sep 2026 10:00:00 +2500",
+                      "Tue, 15 Sep 2026 10:00:00 GMT extra", "Tue, 15 Sep 226 10:00:00 GMT",
+                      "Tuesday, 15-Sep-26-1 10:00:00 GMT", "Thu Jul  2 23:05:09 2026 GMT", "1757930400"));
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,41 @@
+#pragma once
+// Temporary folders and process-wide paths for tests.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace quillon::test {
+
+// A fresh folder under the system's temporary folder, removed with its contents.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A temporary HOME with DATA_DIR and the other process-wide paths pointing into
+// it (the "pending_updates" folder created); restores HOME and the paths afterwards.
+class TempHome {
+ public:
+  explicit TempHome(bool background = false);
+  ~TempHome();
+  TempHome(const TempHome&) = delete;
+  TempHome& operator=(const TempHome&) = delete;
+  const std::filesystem::path& home() const { return dir_.path(); }
+
+ private:
+  TempDir dir_;
+  std::string old_home_;
+  bool had_home_;
+};
+
+std::string read_text(const std::filesystem::path& path);
+void write_text(const std::filesystem::path& path, std::string_view text);
+
+}  // namespace quillon::test

@@ -1,0 +1,51 @@
+// The rule for the login entries before a login check.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "window/credential_rule.h"
+
+namespace quillon {
+namespace {
+
+struct CredentialCase {
+  std::string user;
+  std::string password;
+  CredentialCheck expected;
+};
+
+class CredentialRuleTest : public ::testing::TestWithParam<CredentialCase> {};
+
+TEST_P(CredentialRuleTest, GivesTheBoxOfTheFirstBrokenRule) {
+  EXPECT_EQ(check_credentials(GetParam().user, GetParam().password), GetParam().expected)
+      << "user '" << GetParam().user << "', password '" << GetParam().password << "'";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CredentialRuleTest,
+    ::testing::Values(
+        CredentialCase{"alice", "s3cr3t!~", CredentialCheck::usable},
+        // blanks around either entry are removed before the rule applies
+        CredentialCase{"  alice  ", "\tpw\n", CredentialCheck::usable},
+        CredentialCase{"\u00a0alice\u3000", "pw", CredentialCheck::usable},
+        // empty or only white space: the "Attention" box, before any rule is tested
+        CredentialCase{"", "pw", CredentialCheck::missing}, CredentialCase{"alice", "   ", CredentialCheck::missing},
+        CredentialCase{"é", "", CredentialCheck::missing},
+        // a blank inside, an accented letter, a control character
+        CredentialCase{"alice", "my pw", CredentialCheck::invalid},
+        CredentialCase{"alice", "pässword", CredentialCheck::invalid},
+        CredentialCase{"al\x01ice", "pw", CredentialCheck::invalid},
+        CredentialCase{"alice", "pw\x7f", CredentialCheck::invalid},
+        // both broken: one answer
+        CredentialCase{"a lice", "pä", CredentialCheck::invalid}));
+
+TEST(CredentialRule, AcceptsExactlyThePrintableAsciiRange) {
+  for (int c = 0; c < 256; ++c) {
+    std::string text(1, static_cast<char>(c));
+    EXPECT_EQ(is_usable_credential(text), c >= 0x21 && c <= 0x7E) << "character " << c;
+  }
+  EXPECT_FALSE(is_usable_credential(""));
+}
+
+}  // namespace
+}  // namespace quillon
