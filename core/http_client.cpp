@@ -171,11 +171,6 @@ struct HopResult {
   std::string redirect_url;  // set when the reply is a redirect to follow
 };
 
-struct Login {
-  std::string user;  // Latin-1
-  std::string password;
-};
-
 void append_line(HeaderLines& lines, const std::string& line) {
   curl_slist* head = curl_slist_append(lines.get(), line.c_str());
   if (head == nullptr) throw std::bad_alloc();
@@ -189,7 +184,8 @@ void set_option(CURL* handle, CURLoption option, T value) {
     throw HttpError(HttpError::Kind::other, curl_easy_strerror(code));
 }
 
-HopResult send_hop(const HttpRequest& request, const Hop& hop, const std::optional<Login>& login,
+// `login` is already in Latin-1.
+HopResult send_hop(const HttpRequest& request, const Hop& hop, const std::optional<BasicAuth>& login,
                    const std::string& form_body) {
   EasyHandle handle = new_easy_handle();
   CURL* h = handle.get();
@@ -270,14 +266,14 @@ HopResult send_hop(const HttpRequest& request, const Hop& hop, const std::option
   return result;
 }
 
-std::optional<Login> login_of(const HttpRequest& request) {
+std::optional<BasicAuth> latin1_login_of(const HttpRequest& request) {
   if (!request.auth) return std::nullopt;
   auto user = utf8_to_latin1(request.auth->user);
   auto password = utf8_to_latin1(request.auth->password);
   if (!user || !password)
     throw HttpError(HttpError::Kind::other,
                     "Basic authentication: the user name or password has a character outside Latin-1");
-  return Login{*user, *password};
+  return BasicAuth{*user, *password};
 }
 
 }  // namespace
@@ -301,7 +297,7 @@ HttpResponse send_request(const HttpRequest& request) {
   if (request.timeout_seconds <= 0)
     throw HttpError(HttpError::Kind::other,
                     "Invalid time-out of " + std::to_string(request.timeout_seconds) + " seconds: it must be positive");
-  const std::optional<Login> login = login_of(request);
+  const std::optional<BasicAuth> login = latin1_login_of(request);
   const std::string form_body = method == Method::post ? encode_form(request.form) : std::string();
 
   Hop hop{method, encode_url(request.url), method == Method::post, login.has_value()};

@@ -30,11 +30,11 @@ using BodySink = std::function<void(std::string_view piece)>;
 struct HttpRequest {
   std::string method;  // "post", "head" or "get", in any letter case
   std::string url;
-  FormFields form;     // POST only: application/x-www-form-urlencoded, UTF-8
-  HeaderList headers;
-  std::optional<BasicAuth> auth;
-  long timeout_seconds = 10;  // for connecting and for every wait for data
-  BodySink body_sink;         // empty: the body is collected whole
+  FormFields form{};   // POST only: application/x-www-form-urlencoded, UTF-8
+  HeaderList headers{};
+  std::optional<BasicAuth> auth{};  // Latin-1 on the wire; sent with the first request
+  long timeout_seconds = 10;  // for connecting and for every wait for data; <= 0 fails
+  BodySink body_sink{};       // empty: the body is collected whole
 };
 
 struct HttpResponse {

@@ -1,5 +1,6 @@
 #pragma once
 // The requests of the vendor's web API, built on the HTTP client.
+#include <optional>
 #include <string>
 
 #include "core/http_client.h"
@@ -22,11 +23,15 @@ HttpResponse download_package(const std::string& url, const BasicAuth& auth, lon
 HttpResponse request_endpoints();
 // POST /api/api.php with action, user, pwd, 10 s, straight through the client.
 HttpResponse request_login_check(const std::string& user, const std::string& pwd);
+// The same, with a failed request given as nullopt: what both readings below take.
+std::optional<HttpResponse> login_check_outcome(const std::string& user, const std::string& pwd);
 
 // Replaces the download base URL from the server; true when "config.ini" was rewritten.
+// Only url_zips_sub of "config.ini" changes (re-read under the settings lock); never throws.
 bool update_endpoints_from_server();
 
-// The window's reading of a login-check reply.
+// The window's reading of a login-check reply: the result codes "SUCCESS",
+// "WRONG_PASSWORD", "NEW_USER" and "ERROR".
 enum class LoginResult { success, wrong_password, new_user, error };
 // The service's reading: true when the stored login is rejected.
 // Both take the outcome of the request: a reply, or nullopt when it failed.

@@ -1,59 +1,45 @@
 #include "window/window_process.h"
 
 #include <tcl.h>
-#include <tk.h>
-
-#include <stdexcept>
-#include <string>
 
 #include "core/instance_lock.h"
+#include "core/startup.h"
 #include "texts/text_set.h"
+#include "window/main_thread.h"
+#include "window/qlnvell_app.h"
+#include "window/tk.h"
 
 namespace quillon {
 namespace {
 
-Tcl_Interp* create_tk_interpreter(const char* argv0) {
-  Tcl_FindExecutable(argv0);  // sets the system encoding to UTF-8
-  Tcl_Interp* interp = Tcl_CreateInterp();
-  if (Tcl_Init(interp) != TCL_OK || Tk_Init(interp) != TCL_OK)
-    throw std::runtime_error(std::string("cannot start Tk: ") + Tcl_GetStringResult(interp));
-  return interp;
-}
-
-void eval(Tcl_Interp* interp, const char* script) {
-  if (Tcl_Eval(interp, script) != TCL_OK) throw std::runtime_error(Tcl_GetStringResult(interp));
-}
+// Tcl's own "exit" ends the process the same way as the end of the event loop.
+void exit_from_tcl(ClientData status) { exit_process(static_cast<int>(reinterpret_cast<intptr_t>(status))); }
 
 // A hidden root window owning an information box with one OK button.
-void show_already_running(Tcl_Interp* interp) {
-  eval(interp, "wm withdraw .");
-  Tcl_Obj* command[] = {
-      Tcl_NewStringObj("tk_messageBox", -1), Tcl_NewStringObj("-parent", -1), Tcl_NewStringObj(".", -1),
-      Tcl_NewStringObj("-icon", -1),         Tcl_NewStringObj("info", -1),   Tcl_NewStringObj("-type", -1),
-      Tcl_NewStringObj("ok", -1),            Tcl_NewStringObj("-title", -1),
-      Tcl_NewStringObj(texts().notice_title.data(), static_cast<int>(texts().notice_title.size())),
-      Tcl_NewStringObj("-message", -1),
-      Tcl_NewStringObj(texts().already_running.data(), static_cast<int>(texts().already_running.size())),
-  };
-  const int count = sizeof command / sizeof command[0];
-  for (Tcl_Obj* word : command) Tcl_IncrRefCount(word);
-  int result = Tcl_EvalObjv(interp, count, command, 0);
-  for (Tcl_Obj* word : command) Tcl_DecrRefCount(word);
-  if (result != TCL_OK) throw std::runtime_error(Tcl_GetStringResult(interp));
-  eval(interp, "destroy .");
+void show_already_running() {
+  tk::call({"wm", "withdraw", "."});
+  tk::message_box({".", "info", "ok", std::string(texts().notice_title), std::string(texts().already_running)});
+  tk::call({"destroy", "."});
 }
 
 }  // namespace
 
 int run_window_process(int, char** argv) {
   const bool locked = take_single_instance_lock();
-  Tcl_Interp* interp = create_tk_interpreter(argv[0]);
+  tk::start(argv[0]);
+  Tcl_SetExitProc(exit_from_tcl);
   if (!locked) {
-    show_already_running(interp);
+    show_already_running();
     return 0;
   }
-  eval(interp, "wm title . {Quillon Downloader v3.0}");
-  Tk_MainLoop();
+  start_main_thread_queue();
+  // The window lives until the process ends: worker threads may still hold it
+  // when the event loop returns, so it is never destroyed.
+  new QLNVellApp(tk::root());
+  tk::run_event_loop();
+  // The caller ends the process at once (exit_process), without waiting for
+  // workers blocked in a request.
+  stop_main_thread_queue();
   return 0;
 }
 

@@ -1,6 +1,8 @@
 #include "core/http_date.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <stdlib.h>
 #include <time.h>
 
@@ -40,6 +42,8 @@ struct DateCase {
   int year, month, day, hour, minute, second;
   int offset;  // seconds east of UTC the text is read with
 };
+
+void PrintTo(const DateCase& c, std::ostream* os) { *os << c.text; }
 
 double utc_seconds(const DateCase& c) {
   std::tm tm{};

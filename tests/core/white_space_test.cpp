@@ -12,6 +12,7 @@ struct TrimCase {
   std::string text;
   std::string trimmed;
 };
+void PrintTo(const TrimCase& c, std::ostream* out) { *out << ::testing::PrintToString(c.text); }
 
 class TrimWhiteSpaceTest : public ::testing::TestWithParam<TrimCase> {};
 

@@ -48,7 +48,12 @@ int spawn(const std::filesystem::path& program, const ProcessOptions& options, i
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  if (stderr_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stderr_fd, 2);
+  // Standard error to the null device unless asked for: a child left running
+  // must not hold the test runner's output pipe open.
+  if (stderr_fd >= 0)
+    posix_spawn_file_actions_adddup2(&actions, stderr_fd, 2);
+  else
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = -1;
   int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
@@ -110,6 +115,9 @@ std::optional<int> ChildProcess::wait_for(std::chrono::milliseconds timeout) {
 
 void ChildProcess::kill() {
   if (status_ || pid_ <= 0) return;
+  // Asked first, so that it can clean up (an X server removes its lock file).
+  ::kill(pid_, SIGTERM);
+  if (wait_for(std::chrono::seconds(2))) return;
   ::kill(pid_, SIGKILL);
   int raw = 0;
   waitpid(pid_, &raw, 0);

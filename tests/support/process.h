@@ -30,7 +30,7 @@ ProcessResult run_program(const std::filesystem::path& program, const ProcessOpt
 // A child left running; killed when the handle goes away.
 class ChildProcess {
  public:
-  // Standard error goes to `stderr_fd` when it is given, else it is inherited.
+  // Standard error goes to `stderr_fd` when it is given, else to the null device.
   ChildProcess(const std::filesystem::path& program, const ProcessOptions& options, int stderr_fd = -1);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;

@@ -13,6 +13,9 @@ struct CredentialCase {
   std::string password;
   CredentialCheck expected;
 };
+void PrintTo(const CredentialCase& c, std::ostream* out) {
+  *out << ::testing::PrintToString(c.user) << " / " << ::testing::PrintToString(c.password);
+}
 
 class CredentialRuleTest : public ::testing::TestWithParam<CredentialCase> {};
 

@@ -14,6 +14,7 @@ struct NumberCase {
   std::optional<std::string> interval;  // nullopt: the stored value is kept
   std::optional<std::string> timeout;
 };
+void PrintTo(const NumberCase& c, std::ostream* out) { *out << ::testing::PrintToString(c.typed); }
 
 class NumberSettingTest : public ::testing::TestWithParam<NumberCase> {};
 
@@ -39,6 +40,7 @@ struct TimesCase {
   TimesProblem problem;
   std::string stored;  // with no problem
 };
+void PrintTo(const TimesCase& c, std::ostream* out) { *out << ::testing::PrintToString(c.typed); }
 
 class TimesSettingTest : public ::testing::TestWithParam<TimesCase> {};
 

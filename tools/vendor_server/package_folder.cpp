@@ -1,6 +1,7 @@
 #include "tools/vendor_server/package_folder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 
 namespace quillon::vendor_server {

@@ -1,10 +1,7 @@
 #include "tools/vendor_server/test_certificates.h"
 
-#include <openssl/bio.h>
-#include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
-#include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
 #include <fstream>
@@ -12,24 +9,17 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tools/vendor_server/openssl_handles.h"
+
 namespace quillon::vendor_server {
 namespace {
-
-struct OpenSslFree {
-  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-  void operator()(X509* cert) const { X509_free(cert); }
-  void operator()(BIO* bio) const { BIO_free(bio); }
-};
-using Key = std::unique_ptr<EVP_PKEY, OpenSslFree>;
-using Cert = std::unique_ptr<X509, OpenSslFree>;
-using Bio = std::unique_ptr<BIO, OpenSslFree>;
 
 void check(bool ok, const char* what) {
   if (!ok) throw std::runtime_error(std::string("test certificates: ") + what + " failed");
 }
 
-Key new_key() {
-  Key key(EVP_EC_gen("P-256"));
+KeyHandle new_key() {
+  KeyHandle key(EVP_EC_gen("P-256"));
   check(key != nullptr, "key generation");
   return key;
 }
@@ -46,8 +36,8 @@ void add_extension(X509* cert, X509* issuer, int nid, const char* value) {
 }
 
 // A certificate for `common_name` and `key`, signed by `issuer` (itself when null).
-Cert new_certificate(const char* common_name, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuer_key, bool is_ca) {
-  Cert cert(X509_new());
+CertHandle new_certificate(const char* common_name, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuer_key, bool is_ca) {
+  CertHandle cert(X509_new());
   check(cert != nullptr, "X509_new");
   unsigned char serial[16];
   check(RAND_bytes(serial, sizeof serial) == 1, "serial number");
@@ -86,13 +76,13 @@ std::string bio_text(BIO* bio) {
 }
 
 std::string cert_pem(X509* cert) {
-  Bio bio(BIO_new(BIO_s_mem()));
+  BioHandle bio(BIO_new(BIO_s_mem()));
   check(bio && PEM_write_bio_X509(bio.get(), cert) == 1, "PEM of a certificate");
   return bio_text(bio.get());
 }
 
 std::string key_pem(EVP_PKEY* key) {
-  Bio bio(BIO_new(BIO_s_mem()));
+  BioHandle bio(BIO_new(BIO_s_mem()));
   check(bio && PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) == 1, "PEM of a key");
   return bio_text(bio.get());
 }
@@ -114,12 +104,12 @@ void write_whole(const std::filesystem::path& file, const std::string& text) {
 }  // namespace
 
 CertificateSet make_test_certificates() {
-  Key ca_key = new_key();
-  Cert ca = new_certificate("Quillon Test CA", ca_key.get(), nullptr, nullptr, true);
-  Key server_key = new_key();
-  Cert server = new_certificate("localhost", server_key.get(), ca.get(), ca_key.get(), false);
-  Key untrusted_key = new_key();
-  Cert untrusted = new_certificate("localhost", untrusted_key.get(), nullptr, nullptr, false);
+  KeyHandle ca_key = new_key();
+  CertHandle ca = new_certificate("Quillon Test CA", ca_key.get(), nullptr, nullptr, true);
+  KeyHandle server_key = new_key();
+  CertHandle server = new_certificate("localhost", server_key.get(), ca.get(), ca_key.get(), false);
+  KeyHandle untrusted_key = new_key();
+  CertHandle untrusted = new_certificate("localhost", untrusted_key.get(), nullptr, nullptr, false);
   return CertificateSet{cert_pem(ca.get()), cert_pem(server.get()), key_pem(server_key.get()),
                         cert_pem(untrusted.get()), key_pem(untrusted_key.get())};
 }

@@ -1,0 +1,314 @@
+#include "core/download_cycle.h"
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include "core/build_config.h"
+#include "core/error_log.h"
+#include "core/file_in_use.h"
+#include "core/globals.h"
+#include "core/http_date.h"
+#include "core/platform.h"
+#include "core/state_files.h"
+#include "core/vendor_api.h"
+#include "core/white_space.h"
+#include "core/whole_number.h"
+#include "core/zip_extract.h"
+#include "texts/text_set.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+
+double unix_now() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// Only ASCII letters are folded: no library at hand does Unicode case folding on
+// every platform.
+std::string lower_ascii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+std::string failure_text(const std::exception& error) { return error.what(); }
+
+// The text of the failure being handled.
+std::string current_failure_text() {
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    return failure_text(error);
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+class SyncPass {
+ public:
+  SyncPass(const std::string& user, const std::string& pwd, const std::vector<std::string>& selected_files,
+           const std::string& target_dir, std::function<void(const std::string&)> log_func)
+      : auth_{user, pwd}, selected_files_(selected_files), target_dir_(path_from_utf8(target_dir)),
+        log_func_(std::move(log_func)) {}
+
+  void run() {
+    tout_ = read_timeout();
+    base_url_ = get_base_url();
+    log(std::string(texts().sync_starting));
+    records_ = read_download_records();
+    try {
+      check_packages();
+    } catch (...) {
+      log(std::string(texts().download_api_error) + current_failure_text());
+      log_error_exc(texts().critical_download_cycle, LogSite::named("run_download_cycle"));
+    }
+  }
+
+ private:
+  // The pass's message sink: the caller's, or the status file (never failing).
+  void log(const std::string& m) {
+    last_message_ = m;
+    if (log_func_) {
+      log_func_(m);
+      return;
+    }
+    set_status_message(m);
+  }
+
+  std::string get_base_url() const {
+    return CONF.get("Endpoints", "url_zips_sub", vendor_origin() + "/data/historic/");
+  }
+
+  static long read_timeout() {
+    std::string text = CONF.get("Network", "timeout");
+    std::optional<long long> seconds = parse_whole_number(text);
+    if (!seconds) throw std::invalid_argument("the timeout '" + text + "' is not a whole number");
+    return static_cast<long>(std::clamp<long long>(*seconds, -1, 1000000000));
+  }
+
+  // The ticked, plainly named packages of the server's list, in its order.
+  std::vector<std::string> packages_to_check() const {
+    HttpResponse reply = request_package_list(tout_);
+    std::vector<std::string> to_dl;
+    if (reply.status != 200) return to_dl;
+    Json data = reply.json();
+    if (!data.is_object()) throw std::runtime_error("the package list is not a JSON object");
+    auto status = data.find("status");
+    if (status == data.end() || *status != "success") return to_dl;
+    auto files = data.find("files");
+    if (files == data.end()) return to_dl;
+    if (!files->is_object()) throw std::runtime_error("the package list's files are not a JSON object");
+    for (const auto& item : files->items()) {
+      const std::string& name = item.key();
+      bool ticked = std::find(selected_files_.begin(), selected_files_.end(), name) != selected_files_.end();
+      if (ticked && is_plain_file_name(name)) to_dl.push_back(name);
+    }
+    return to_dl;
+  }
+
+  void check_packages() {
+    std::vector<std::string> to_dl = packages_to_check();
+    if (to_dl.empty()) {
+      log(std::string(texts().no_selected_files));
+      return;
+    }
+    fs::create_directories(target_dir_);
+    clean_enabled_ = CONF.get_bool("Cleaning", "enabled", false).value_or(false);
+    read_protect_keywords();
+    pending_data_ = read_pending_extracts();
+
+    for (const std::string& f_name : to_dl) update_package(f_name);
+
+    if (updated_) {
+      write_download_records(records_);
+      write_pending_extracts(pending_data_);
+      log(std::string(texts().sync_completed));
+    } else if (last_extract_error_) {
+      // A failed extraction is not "up to date": its message stays the last one.
+      if (last_message_ != *last_extract_error_) log(*last_extract_error_);
+    } else {
+      log(std::string(texts().all_up_to_date));
+    }
+  }
+
+  void read_protect_keywords() {
+    std::string text = CONF.get("Cleaning", "protect_keywords");
+    std::size_t start = 0;
+    while (true) {
+      std::size_t comma = text.find(',', start);
+      std::string_view piece = std::string_view(text).substr(start, comma == std::string::npos ? comma : comma - start);
+      prot_keys_.push_back(lower_ascii(std::string(trim_white_space(piece))));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+  }
+
+  // The archive's time on the server: its Last-Modified, else now.
+  double probe(const std::string& f_name, std::string& f_url) {
+    HttpResponse reply = probe_package(f_url, auth_, tout_);
+    if (reply.status == 404) {
+      log(std::string(texts().file_not_found_refreshing));
+      if (update_endpoints_from_server()) {
+        base_url_ = get_base_url();
+        f_url = base_url_ + f_name;
+        reply = probe_package(f_url, auth_, tout_);
+      }
+    }
+    std::optional<std::string> last_modified = reply.header("Last-Modified");
+    if (last_modified && !last_modified->empty())
+      if (std::optional<double> parsed = parse_http_date(*last_modified)) return *parsed;
+    return unix_now();
+  }
+
+  bool up_to_date(const std::string& f_name, double server_time) const {
+    auto recorded = records_.find(f_name);
+    return recorded != records_.end() && recorded->is_number() && recorded->get<double>() >= server_time;
+  }
+
+  void drop_old_deferral(const std::string& f_name) {
+    auto entry = pending_data_.find(f_name);
+    if (entry == pending_data_.end()) return;
+    fs::path pending_dir;
+    if (entry->is_object())
+      if (auto dir = entry->find("pending_dir"); dir != entry->end() && dir->is_string())
+        pending_dir = path_from_utf8(dir->get<std::string>());
+    try {
+      remove_tree(pending_dir, TreeRemoval::stop_at_first_failure);
+    } catch (const std::exception&) {
+      // What could not be removed stays behind.
+    }
+    pending_data_.erase(f_name);
+  }
+
+  // Streams the archive to `f_path`; the file is created when the reply arrives.
+  void download(const std::string& f_url, const fs::path& f_path) {
+    std::optional<ReplacementFile> out;
+    download_package(f_url, auth_, tout_, [&](std::string_view piece) {
+      if (piece.empty()) return;
+      if (!out) out.emplace(f_path);
+      out->write(piece);
+    });
+    if (!out) out.emplace(f_path);
+    out->close();
+  }
+
+  // Empties the package folder except entries whose name holds a protect keyword.
+  void clean(const fs::path& specific_target_dir) {
+    std::error_code error;
+    if (!clean_enabled_ || !fs::exists(specific_target_dir, error)) return;
+    std::vector<fs::directory_entry> entries{fs::directory_iterator(specific_target_dir), fs::directory_iterator()};
+    for (const fs::directory_entry& entry : entries) {
+      std::string name = path_to_utf8(entry.path().filename());
+      std::string lower_name = lower_ascii(name);
+      bool protect = std::any_of(prot_keys_.begin(), prot_keys_.end(),
+                                 [&](const std::string& key) { return lower_name.find(key) != std::string::npos; });
+      if (protect) continue;
+      if (entry.is_regular_file(error)) {
+        try {
+          delete_file(entry.path());
+        } catch (const std::exception&) {
+          log(std::string(texts().unable_to_delete_prefix) + name + std::string(texts().file_in_use_suffix));
+        }
+      } else if (entry.is_directory(error) && !entry.is_symlink(error)) {
+        remove_tree(entry.path(), TreeRemoval::skip_failures);
+      }
+    }
+  }
+
+  void extraction_failed(const std::string& f_name, const std::exception& error) {
+    std::string message = std::string(texts().error_extracting) + f_name +
+                          std::string(texts().extract_error_separator) + failure_text(error);
+    log(message);
+    last_extract_error_ = message;
+  }
+
+  void update_package(const std::string& f_name) {
+    const std::string clean_name = clean_package_name(f_name);
+    std::string f_url = base_url_ + f_name;
+    const double server_time = probe(f_name, f_url);
+    if (up_to_date(f_name, server_time)) return;
+    drop_old_deferral(f_name);
+
+    log(std::string(texts().downloading) + clean_name);
+    const fs::path f_path = target_dir_ / path_from_utf8(f_name);
+    download(f_url, f_path);
+
+    // The archive is checked before the package folder is cleaned, so an error page
+    // or a truncated download leaves the installed files alone.
+    std::optional<ZipArchive> archive;
+    try {
+      archive.emplace(f_path);
+    } catch (const std::exception& error) {
+      extraction_failed(f_name, error);
+      return;
+    }
+
+    const fs::path specific_target_dir = target_dir_ / path_from_utf8(clean_name);
+    clean(specific_target_dir);
+
+    const fs::path specific_pending_dir = PENDING_DIR / path_from_utf8(clean_name);
+    std::vector<std::string> pending_files_for_this_zip;
+    try {
+      fs::create_directories(specific_target_dir);
+      pending_files_for_this_zip = extract_flat(*archive, specific_target_dir, specific_pending_dir);
+      archive.reset();
+    } catch (const std::exception& error) {
+      extraction_failed(f_name, error);
+      return;
+    }
+
+    if (!pending_files_for_this_zip.empty()) {
+      pending_data_[f_name] = make_pending_entry(specific_target_dir, specific_pending_dir, pending_files_for_this_zip);
+      log(std::string(texts().successfully_downloaded) + clean_name + " (" +
+          std::to_string(pending_files_for_this_zip.size()) + std::string(texts().pending_files_suffix));
+    } else {
+      log(std::string(texts().successfully_updated) + clean_name);
+    }
+    updated_ = true;
+    records_[f_name] = server_time;
+    try {
+      delete_file(f_path);
+    } catch (const std::exception&) {
+      // The archive stays; the next download replaces it.
+    }
+  }
+
+  const BasicAuth auth_;
+  const std::vector<std::string>& selected_files_;
+  const fs::path target_dir_;
+  const std::function<void(const std::string&)> log_func_;
+
+  long tout_ = 0;
+  std::string base_url_;
+  Json records_;
+  Json pending_data_;
+  bool updated_ = false;
+  bool clean_enabled_ = false;
+  std::vector<std::string> prot_keys_;
+  std::string last_message_;
+  std::optional<std::string> last_extract_error_;
+};
+
+}  // namespace
+
+bool is_plain_file_name(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
+}
+
+std::string clean_package_name(const std::string& name) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || name.find_first_not_of('.') >= dot) return name;
+  return name.substr(0, dot);
+}
+
+void run_download_cycle(const std::string& user, const std::string& pwd, const std::vector<std::string>& selected_files,
+                        const std::string& target_dir, std::function<void(const std::string&)> log_func) {
+  SyncPass(user, pwd, selected_files, target_dir, std::move(log_func)).run();
+}
+
+}  // namespace quillon

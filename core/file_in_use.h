@@ -1,0 +1,58 @@
+#pragma once
+// Writing, deleting and moving files that another program may hold open.
+//
+// On Windows a file that another program has open cannot be replaced, deleted or
+// moved: the system answers with a sharing or lock violation. These operations
+// open and remove files so that Windows reports that, and fail with
+// std::system_error. On other systems an open file can always be replaced, so
+// only real conditions fail there (a folder where the file should be, a folder
+// without write permission); tests mark paths as held open to run the Windows
+// cases everywhere.
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+namespace quillon {
+
+// A file written from its start, created or emptied when it is opened.
+class ReplacementFile {
+ public:
+  // Throws std::system_error when the file cannot be opened for writing.
+  explicit ReplacementFile(const std::filesystem::path& path);
+  ~ReplacementFile();  // closes the file; a close error is lost here, use close()
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  // Throws std::system_error.
+  void write(std::string_view bytes);
+  void close();
+
+ private:
+  using Handle = std::intptr_t;  // a file descriptor, or a Windows HANDLE
+  std::filesystem::path path_;
+  Handle handle_;
+};
+
+// Deletes one file (a symbolic link itself, not its target); throws std::system_error.
+void delete_file(const std::filesystem::path& path);
+
+// Moves a file: a rename, or when that crosses volumes a copy with the file's times
+// and permission bits followed by deleting the source. A file at `to` is replaced;
+// the folder of `to` is not created. Throws std::system_error.
+void move_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Removes a folder with everything in it, deleting files with delete_file.
+// stop_at_first_failure throws at the first entry that cannot be removed;
+// skip_failures removes what it can and never throws.
+enum class TreeRemoval { stop_at_first_failure, skip_failures };
+void remove_tree(const std::filesystem::path& folder, TreeRemoval mode);
+
+// Tests: every operation above refuses a path marked here as another program
+// refuses it on Windows, until the mark is cleared.
+void mark_held_open_for_tests(const std::filesystem::path& path);
+void clear_held_open_for_tests();
+// True when `path` is marked (the platform files check it first).
+bool held_open_for_tests(const std::filesystem::path& path);
+
+}  // namespace quillon

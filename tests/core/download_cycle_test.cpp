@@ -1,0 +1,465 @@
+#include "core/download_cycle.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <chrono>
+#include <set>
+
+#include "core/error_log.h"
+#include "core/file_in_use.h"
+#include "core/globals.h"
+#include "core/pending_files.h"
+#include "core/state_files.h"
+#include "tests/core/zip_maker.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_texts.h"
+#include "tests/support/vendor_server_fixture.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_text;
+using test::write_text;
+using vendor_server::Api;
+using vendor_server::CannedReply;
+using vendor_server::PackageFault;
+using Messages = std::vector<std::string>;
+
+constexpr std::time_t kT1 = 1700000000;  // the first publication of a package
+constexpr std::time_t kT2 = 1700003600;  // a later one
+
+const std::string kStart = "Starting file synchronization check...";
+const std::string kNoneFound = "No selected files found to check on the server.";
+const std::string kNotFound = "File not found. Updating addresses from the server...";
+const std::string kCompleted = "Synchronization completed.";
+const std::string kUpToDate = "All selected files are already up to date.";
+
+vendor_server::ServerOptions alice_account() {
+  vendor_server::ServerOptions options;
+  options.accounts = {{"alice", "secret"}};
+  return options;
+}
+
+double unix_now() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+class DownloadCycle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CONF = Config();
+    CONF.add_section("Network");
+    CONF.set("Network", "timeout", "15");
+    CONF.add_section("Cleaning");
+    CONF.set("Cleaning", "enabled", "True");
+    CONF.set("Cleaning", "protect_keywords", "mssmart, ~msfl");
+    CONF.add_section("Endpoints");
+    CONF.set("Endpoints", "url_zips_sub", server_->package_base_url());
+  }
+  void TearDown() override {
+    clear_held_open_for_tests();
+    CONF = Config();
+  }
+
+  // Publishes package `name` holding `members` ("folder/name" -> content).
+  void publish(const std::string& name, const std::vector<test::ZipMember>& members, std::time_t modified = kT1) {
+    server_.add_package(name, test::zip_bytes(members), modified);
+  }
+  void publish_named(const std::string& name, const std::vector<std::string>& members, std::time_t modified = kT1) {
+    publish(name, test::members_named(members), modified);
+  }
+
+  Messages run(const std::vector<std::string>& selected) {
+    Messages messages;
+    run_download_cycle("alice", "secret", selected, data_.string(),
+                       [&messages](const std::string& m) { messages.push_back(m); });
+    return messages;
+  }
+
+  std::vector<std::string> requests(const std::string& method) {
+    std::vector<std::string> paths;
+    for (const auto& request : server_->requests())
+      if (request.method == method) paths.push_back(request.path);
+    return paths;
+  }
+
+  std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+  }
+
+  test::TempHome home_;
+  test::LocalVendorServer server_{alice_account()};
+  fs::path data_ = home_.home() / "data";
+};
+
+TEST_F(DownloadCycle, InstallsAPackageFlatAndRecordsItsTime) {
+  publish_named("a.zip", {"a/", "a/x.csv", "b/y.csv"});
+  EXPECT_EQ(run({"a.zip"}), (Messages{kStart, "Downloading a", "Successfully updated: a", kCompleted}));
+  EXPECT_EQ(names_in(data_ / "a"), (std::set<std::string>{"x.csv", "y.csv"}));
+  EXPECT_EQ(read_text(data_ / "a" / "x.csv"), "a/x.csv content");
+  EXPECT_FALSE(fs::exists(data_ / "a.zip"));
+  EXPECT_EQ(read_text(records_file_path()), R"({"a.zip": 1700000000.0})");
+  EXPECT_EQ(read_text(PENDING_FILE), "{}");
+  EXPECT_FALSE(fs::exists(status_file_path())) << "a message sink was given";
+  for (const auto& request : server_->requests()) {
+    if (request.method == "POST") continue;
+    EXPECT_EQ(request.header("Authorization"), "Basic YWxpY2U6c2VjcmV0") << request.method;
+  }
+}
+
+// The server's list offers nothing to check: two messages, no other file written,
+// the data folder not created, no package probed.
+struct NothingCase {
+  const char* label;
+  std::vector<std::string> selected;
+  std::optional<CannedReply> package_list;
+};
+
+void PrintTo(const NothingCase& c, std::ostream* os) { *os << c.label; }
+
+class NothingToCheck : public DownloadCycle, public ::testing::WithParamInterface<NothingCase> {};
+
+TEST_P(NothingToCheck, ReportsNoSelectedFiles) {
+  publish_named("a.zip", {"x.csv"});
+  server_->set_api_reply(Api::package_list, GetParam().package_list);
+  EXPECT_EQ(run(GetParam().selected), (Messages{kStart, kNoneFound}));
+  EXPECT_FALSE(fs::exists(data_));
+  EXPECT_FALSE(fs::exists(records_file_path()));
+  EXPECT_FALSE(fs::exists(PENDING_FILE));
+  EXPECT_TRUE(requests("HEAD").empty());
+  EXPECT_EQ(requests("POST"), std::vector<std::string>{"/api/get_files.php"});
+}
+
+const char kListed[] = R"({"status": "success", "files": {"a.zip": "14/11/2023 22:13"}})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NothingToCheck,
+    ::testing::Values(
+        NothingCase{"none_ticked", {"b.zip", "A.ZIP"}, std::nullopt},
+        NothingCase{"empty_selection", {}, std::nullopt},
+        NothingCase{"status_500", {"a.zip"}, CannedReply{500, kListed}},
+        NothingCase{"status_error", {"a.zip"}, CannedReply{200, R"({"status": "error", "message": "x", "files": {"a.zip": ""}})"}},
+        NothingCase{"no_files_member", {"a.zip"}, CannedReply{200, R"({"status": "success"})"}},
+        NothingCase{"names_not_plain",
+                    {"../a.zip", "b/a.zip", "b\\a.zip", "c:a.zip", ".", "..", ""},
+                    CannedReply{200, R"({"status": "success", "files": {"../a.zip": "", "b/a.zip": "", "b\\a.zip": "",
+                                        "c:a.zip": "", ".": "", "..": "", "": ""}})"}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// P4: a recorded time at or after the server's skips the package.
+struct RecordCase {
+  const char* label;
+  const char* records;
+  bool downloads;
+};
+
+void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.label; }
+
+class RecordedTime : public DownloadCycle, public ::testing::WithParamInterface<RecordCase> {};
+
+TEST_P(RecordedTime, DecidesTheDownload) {
+  publish_named("a.zip", {"x.csv"});
+  write_text(records_file_path(), GetParam().records);
+  Messages messages = run({"a.zip"});
+  EXPECT_EQ(messages.back(), GetParam().downloads ? kCompleted : kUpToDate);
+  EXPECT_EQ(requests("GET").size(), GetParam().downloads ? 1u : 0u);
+  if (!GetParam().downloads) {
+    EXPECT_EQ(read_text(records_file_path()), GetParam().records);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecordedTime,
+                         ::testing::Values(RecordCase{"equal", R"({"a.zip": 1700000000.0})", false},
+                                           RecordCase{"later", R"({"a.zip": 1700000000.5})", false},
+                                           RecordCase{"one_second_older", R"({"a.zip": 1699999999.0})", true},
+                                           RecordCase{"other_package", R"({"b.zip": 1800000000.0})", true},
+                                           RecordCase{"damaged_file", R"({"a.zip": 17)", true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(DownloadCycle, NewRecordsAreAppendedAndOldOnesKept) {
+  publish_named("a.zip", {"x.csv"}, kT2);
+  write_text(records_file_path(), R"({"gone.zip": 5.0, "a.zip": 1700000000.0, "b.zip": 7.0})");
+  publish_named("c.zip", {"y.csv"}, kT2);
+  run({"a.zip", "c.zip"});
+  EXPECT_EQ(read_text(records_file_path()),
+            R"({"gone.zip": 5.0, "a.zip": 1700003600.0, "b.zip": 7.0, "c.zip": 1700003600.0})");
+}
+
+TEST_F(DownloadCycle, WithoutLastModifiedDownloadsAtEveryPass) {
+  publish_named("a.zip", {"x.csv"});
+  server_->override_last_modified("a.zip", "");
+  const double before = unix_now();
+  run({"a.zip"});
+  EXPECT_EQ(run({"a.zip"}).back(), kCompleted);
+  EXPECT_EQ(requests("GET").size(), 2u);
+  double recorded = read_download_records()["a.zip"].get<double>();
+  EXPECT_GE(recorded, before);
+  EXPECT_LE(recorded, unix_now());
+}
+
+TEST_F(DownloadCycle, NotFoundRefreshesTheBaseUrlForTheRestOfThePass) {
+  publish_named("a.zip", {"x.csv"});
+  publish_named("b.zip", {"y.csv"});
+  // The old base URL lacks its final "/": it is joined to the name as it stands.
+  CONF.set("Endpoints", "url_zips_sub", server_->url("/data/historic"));
+  server_->set_base_path("/moved/");
+  EXPECT_EQ(run({"a.zip", "b.zip"}), (Messages{kStart, kNotFound, "Downloading a", "Successfully updated: a",
+                                               "Downloading b", "Successfully updated: b", kCompleted}));
+  EXPECT_EQ(requests("HEAD"), (std::vector<std::string>{"/data/historica.zip", "/moved/a.zip", "/moved/b.zip"}));
+  EXPECT_EQ(CONF.get("Endpoints", "url_zips_sub"), server_->url("/moved/"));
+  EXPECT_NE(read_text(CONFIG_FILE).find(server_->url("/moved/")), std::string::npos);
+}
+
+TEST_F(DownloadCycle, NotFoundWithoutRefreshFailsExtractionAndSaysSoLast) {
+  publish_named("a.zip", {"x.csv"});
+  server_->set_base_path("/moved/");
+  server_->set_api_reply(Api::endpoints, CannedReply{500, R"({"status": "error"})"});
+  Messages messages = run({"a.zip"});
+  ASSERT_EQ(messages.size(), 4u);
+  EXPECT_EQ(messages[1], kNotFound);
+  EXPECT_EQ(messages[2], "Downloading a");
+  EXPECT_EQ(messages[3].rfind("Error extracting a.zip: ", 0), 0u) << messages[3];
+  EXPECT_TRUE(fs::exists(data_ / "a.zip")) << "the archive stays";
+  EXPECT_FALSE(fs::exists(data_ / "a"));
+  EXPECT_FALSE(fs::exists(records_file_path()));
+}
+
+// P7: what survives the cleaning of a package folder.
+struct CleaningCase {
+  const char* label;
+  const char* enabled;
+  const char* keywords;
+  std::set<std::string> survivors;
+};
+
+void PrintTo(const CleaningCase& c, std::ostream* os) { *os << c.label; }
+
+class Cleaning : public DownloadCycle, public ::testing::WithParamInterface<CleaningCase> {};
+
+TEST_P(Cleaning, KeepsProtectedEntries) {
+  CONF.set("Cleaning", "enabled", GetParam().enabled);
+  CONF.set("Cleaning", "protect_keywords", GetParam().keywords);
+  fs::create_directories(data_ / "a" / "sub");
+  for (const char* name : {"MSSMART.dat", "Notes~MsFl.txt", "old.csv", "x.csv", "sub/inner.csv"})
+    write_text(data_ / "a" / name, "before");
+  write_text(data_ / "outside.txt", "outside");
+  publish_named("a.zip", {"pkg/x.csv"});
+  EXPECT_EQ(run({"a.zip"}).back(), kCompleted);
+  EXPECT_EQ(names_in(data_ / "a"), GetParam().survivors);
+  EXPECT_EQ(read_text(data_ / "a" / "x.csv"), "pkg/x.csv content");
+  EXPECT_EQ(read_text(data_ / "outside.txt"), "outside");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Cleaning,
+    ::testing::Values(CleaningCase{"default_keywords", "True", "mssmart, ~msfl", {"MSSMART.dat", "Notes~MsFl.txt", "x.csv"}},
+                      CleaningCase{"stray_comma", "yes", "mssmart, ", {"MSSMART.dat", "Notes~MsFl.txt", "old.csv", "x.csv", "sub"}},
+                      CleaningCase{"empty_keywords", "on", "", {"MSSMART.dat", "Notes~MsFl.txt", "old.csv", "x.csv", "sub"}},
+                      CleaningCase{"disabled", "off", "mssmart", {"MSSMART.dat", "Notes~MsFl.txt", "old.csv", "x.csv", "sub"}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+class Deferral : public DownloadCycle {
+ protected:
+  // Installs a.zip, then publishes a new version while x.csv is held open.
+  Messages install_then_update_while_held() {
+    publish("a.zip", {{"x.csv", "v1"}, {"y.csv", "v1"}});
+    run({"a.zip"});
+    publish("a.zip", {{"x.csv", "v2"}, {"y.csv", "v2"}}, kT2);
+    mark_held_open_for_tests(data_ / "a" / "x.csv");
+    Messages messages = run({"a.zip"});
+    clear_held_open_for_tests();
+    return messages;
+  }
+};
+
+TEST_F(Deferral, HeldFileGoesToPendingAndMovesLater) {
+  EXPECT_EQ(install_then_update_while_held(),
+            (Messages{kStart, "Downloading a", "Unable to delete 'x.csv': File is in use.",
+                      "Successfully downloaded a (1 pending files).", kCompleted}));
+  EXPECT_EQ(read_text(data_ / "a" / "x.csv"), "v1");
+  EXPECT_EQ(read_text(data_ / "a" / "y.csv"), "v2");
+  EXPECT_EQ(read_text(PENDING_DIR / "a" / "x.csv"), "v2");
+  Json expected{{"a.zip", make_pending_entry(data_ / "a", PENDING_DIR / "a", Json::array({"x.csv"}))}};
+  EXPECT_EQ(read_text(PENDING_FILE), to_json_text(expected));
+  EXPECT_EQ(read_text(records_file_path()), R"({"a.zip": 1700003600.0})");
+
+  process_pending_files();
+  EXPECT_EQ(read_text(data_ / "a" / "x.csv"), "v2");
+  EXPECT_FALSE(fs::exists(PENDING_DIR / "a"));
+  EXPECT_EQ(read_text(PENDING_FILE), "{}");
+}
+
+TEST_F(Deferral, RedownloadDropsTheOldDeferral) {
+  install_then_update_while_held();
+  publish("a.zip", {{"x.csv", "v3"}}, kT2 + 60);
+  EXPECT_EQ(run({"a.zip"}).back(), kCompleted);
+  EXPECT_FALSE(fs::exists(PENDING_DIR / "a"));
+  EXPECT_EQ(read_text(PENDING_FILE), "{}");
+  EXPECT_EQ(read_text(data_ / "a" / "x.csv"), "v3");
+}
+
+// A package that fails to extract does not stop the others and gets no record.
+TEST_F(DownloadCycle, ExtractionFailureGoesOnWithTheNextPackage) {
+  publish_named("a.zip", {"x.csv", "..", "z.csv"});
+  publish_named("b.zip", {"y.csv"});
+  Messages messages = run({"a.zip", "b.zip"});
+  ASSERT_EQ(messages.size(), 6u);
+  EXPECT_EQ(messages[2].rfind("Error extracting a.zip: ", 0), 0u) << messages[2];
+  EXPECT_EQ(Messages(messages.begin() + 3, messages.end()),
+            (Messages{"Downloading b", "Successfully updated: b", kCompleted}));
+  EXPECT_TRUE(fs::exists(data_ / "a" / "x.csv"));
+  EXPECT_FALSE(fs::exists(data_ / "a" / "z.csv"));
+  EXPECT_TRUE(fs::exists(data_ / "a.zip"));
+  EXPECT_EQ(read_text(records_file_path()), R"({"b.zip": 1700000000.0})");
+  EXPECT_EQ(read_text(PENDING_FILE), "{}");
+}
+
+// A case that sets the server (or the settings) up to misbehave.
+struct ServerCase {
+  const char* label;
+  void (*arrange)(test::LocalVendorServer&);
+};
+
+void PrintTo(const ServerCase& c, std::ostream* os) { *os << c.label; }
+
+// A download that is no usable archive leaves the installed package alone, and
+// the pass does not end by calling everything up to date.
+class BadDownload : public DownloadCycle, public ::testing::WithParamInterface<ServerCase> {};
+
+TEST_P(BadDownload, LeavesInstalledFilesIntact) {
+  publish("a.zip", {{"x.csv", "v1"}, {"y.csv", "v1"}});
+  run({"a.zip"});
+  publish("a.zip", {{"x.csv", "v2"}}, kT2);
+  GetParam().arrange(server_);
+  Messages messages = run({"a.zip"});
+  EXPECT_EQ(messages.back().rfind("Error extracting a.zip: ", 0), 0u) << messages.back();
+  EXPECT_EQ(read_text(data_ / "a" / "x.csv"), "v1");
+  EXPECT_EQ(read_text(data_ / "a" / "y.csv"), "v1");
+  EXPECT_TRUE(fs::exists(data_ / "a.zip"));
+  EXPECT_EQ(read_text(records_file_path()), R"({"a.zip": 1700000000.0})");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadDownload,
+    ::testing::Values(
+        ServerCase{"error_page_401",
+                        [](test::LocalVendorServer& s) { s->set_package_fault(PackageFault::error_page(401)); }},
+        ServerCase{"truncated_archive",
+                        [](test::LocalVendorServer& s) {
+                          std::string bytes = test::zip_bytes({{"x.csv", std::string(5000, 'v')}});
+                          s.add_package("a.zip", bytes.substr(0, bytes.size() / 2), kT2);
+                        }}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(DownloadCycle, ExtractionErrorUsesTheEditionsSeparator) {
+  test::ScopedTexts french(TEXTS_FR);
+  publish_named("a.zip", {"x.csv"});
+  server_->set_package_fault(PackageFault::error_page(500));
+  EXPECT_EQ(run({"a.zip"}).back().rfind("Erreur lors de l'extraction de a.zip : ", 0), 0u);
+}
+
+TEST_F(DownloadCycle, ConnectionDroppedInThirdDownloadWritesNoState) {
+  attach_error_log(LOG_FILE);
+  for (const char* name : {"a.zip", "b.zip", "c.zip"}) publish_named(name, {std::string(name) + ".csv"});
+  server_->set_package_fault("c.zip", PackageFault::cut_off_after(20));
+  Messages messages = run({"a.zip", "b.zip", "c.zip"});
+  close_error_log();
+  ASSERT_EQ(messages.size(), 7u);
+  EXPECT_EQ(messages[5], "Downloading c");
+  EXPECT_EQ(messages[6].rfind("Download/API Error: ", 0), 0u) << messages[6];
+  EXPECT_TRUE(fs::exists(data_ / "a" / "a.zip.csv"));
+  EXPECT_TRUE(fs::exists(data_ / "b" / "b.zip.csv"));
+  EXPECT_FALSE(fs::exists(records_file_path()));
+  EXPECT_FALSE(fs::exists(PENDING_FILE));
+  EXPECT_NE(read_text(LOG_FILE).find(" | ERROR | run_download_cycle | Critical error in download cycle (run_download_cycle)."),
+            std::string::npos);
+
+  server_->clear_misbehaviour();
+  server_->clear_requests();
+  EXPECT_EQ(run({"a.zip", "b.zip", "c.zip"}).back(), kCompleted);
+  EXPECT_EQ(requests("GET").size(), 3u);
+}
+
+// Failures after the package list: reported as "Download/API Error: ...", nothing written.
+class OuterFailure : public DownloadCycle, public ::testing::WithParamInterface<ServerCase> {};
+
+TEST_P(OuterFailure, EndsThePassQuietly) {
+  publish_named("a.zip", {"x.csv"});
+  GetParam().arrange(server_);
+  Messages messages;
+  EXPECT_NO_THROW(messages = run({"a.zip"}));
+  EXPECT_EQ(messages.back().rfind("Download/API Error: ", 0), 0u) << messages.back();
+  EXPECT_FALSE(fs::exists(records_file_path()));
+  EXPECT_FALSE(fs::exists(data_ / "a"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OuterFailure,
+    ::testing::Values(
+        ServerCase{"list_not_json",
+                         [](test::LocalVendorServer& s) { s->set_api_reply(Api::package_list, CannedReply{200, "<html>"}); }},
+        ServerCase{"list_not_an_object",
+                         [](test::LocalVendorServer& s) { s->set_api_reply(Api::package_list, CannedReply{200, "[1]"}); }},
+        ServerCase{"files_not_an_object",
+                         [](test::LocalVendorServer& s) {
+                           s->set_api_reply(Api::package_list, CannedReply{200, R"({"status": "success", "files": ["a.zip"]})"});
+                         }},
+        ServerCase{"timeout_zero", [](test::LocalVendorServer&) { CONF.set("Network", "timeout", "0"); }},
+        ServerCase{"no_cleaning_section",
+                         [](test::LocalVendorServer&) {
+                           Config without;
+                           for (const char* section : {"Network", "Endpoints"}) without.add_section(section);
+                           without.set("Network", "timeout", "15");
+                           without.set("Endpoints", "url_zips_sub", CONF.get("Endpoints", "url_zips_sub"));
+                           CONF = without;
+                         }},
+        ServerCase{"enabled_not_boolean", [](test::LocalVendorServer&) { CONF.set("Cleaning", "enabled", "maybe"); }},
+        ServerCase{"no_protect_keywords",
+                         [](test::LocalVendorServer&) { CONF.replace_section("Cleaning", {{"enabled", "True"}}); }},
+        ServerCase{"server_gone", [](test::LocalVendorServer& s) { s->stop(); }}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(DownloadCycle, UnusableTimeoutFailsBeforeAnythingIsWritten) {
+  for (const char* timeout : {"abc", "1.5", ""}) {
+    CONF.set("Network", "timeout", timeout);
+    EXPECT_ANY_THROW(run_download_cycle("alice", "secret", {"a.zip"}, data_.string())) << timeout;
+  }
+  CONF.replace_section("Network", {});
+  EXPECT_ANY_THROW(run_download_cycle("alice", "secret", {"a.zip"}, data_.string()));
+  EXPECT_FALSE(fs::exists(status_file_path()));
+  EXPECT_TRUE(server_->requests().empty());
+}
+
+TEST_F(DownloadCycle, WithoutASinkMessagesGoToTheStatusFile) {
+  publish_named("a.zip", {"x.csv"});
+  write_text(status_file_path(), R"({"next_run": 1700000000.5, "last_msg": null})");
+  run_download_cycle("alice", "secret", {"a.zip"}, data_.string());
+  EXPECT_EQ(read_text(status_file_path()), R"({"next_run": 1700000000.5, "last_msg": "Synchronization completed."})");
+  fs::remove(status_file_path());
+  run_download_cycle("alice", "secret", {"a.zip"}, data_.string());
+  EXPECT_EQ(read_text(status_file_path()), R"({"next_run": null, "last_msg": "All selected files are already up to date."})");
+}
+
+struct NameCase {
+  const char* name;
+  const char* clean;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+class CleanPackageName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(CleanPackageName, DropsTheLastExtension) { EXPECT_EQ(clean_package_name(GetParam().name), GetParam().clean); }
+
+INSTANTIATE_TEST_SUITE_P(Names, CleanPackageName,
+                         ::testing::Values(NameCase{"a.zip", "a"}, NameCase{"a.b.zip", "a.b"}, NameCase{"noext", "noext"},
+                                           NameCase{".zip", ".zip"}, NameCase{"..zip", "..zip"},
+                                           NameCase{".a.zip", ".a"}, NameCase{"a.", "a"}));
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,82 @@
+#include "tests/core/zip_maker.h"
+
+namespace quillon::test {
+namespace {
+
+std::uint32_t crc32(const std::string& data) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char byte : data) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void put16(std::string& out, std::uint32_t value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+void put32(std::string& out, std::uint32_t value) {
+  put16(out, value & 0xFFFF);
+  put16(out, value >> 16);
+}
+
+}  // namespace
+
+std::string zip_bytes(const std::vector<ZipMember>& members) {
+  std::string out;
+  std::string directory;
+  for (const ZipMember& m : members) {
+    const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
+    const std::uint32_t crc = crc32(m.content) ^ (m.wrong_crc ? 1u : 0u);
+    const std::uint16_t flags = static_cast<std::uint16_t>((m.encrypted ? 1 : 0) | (m.utf8_flag ? 0x800 : 0));
+    const auto size = static_cast<std::uint32_t>(m.content.size());
+    auto common = [&](std::string& header) {
+      put16(header, flags);
+      put16(header, m.method);
+      put16(header, 0);       // time
+      put16(header, 0x21);    // date: 1980-01-01
+      put32(header, crc);
+      put32(header, size);
+      put32(header, size);
+      put16(header, static_cast<std::uint32_t>(m.name.size()));
+      put16(header, 0);       // extra field
+    };
+    put32(out, 0x04034b50);
+    put16(out, 20);
+    common(out);
+    out += m.name;
+    out += m.content;
+
+    put32(directory, 0x02014b50);
+    put16(directory, 20);
+    put16(directory, 20);
+    common(directory);
+    put16(directory, 0);  // comment
+    put16(directory, 0);  // disk
+    put16(directory, 0);  // internal attributes
+    put32(directory, 0);  // external attributes
+    put32(directory, offset);
+    directory += m.name;
+  }
+  const auto directory_offset = static_cast<std::uint32_t>(out.size());
+  out += directory;
+  put32(out, 0x06054b50);
+  put16(out, 0);
+  put16(out, 0);
+  put16(out, static_cast<std::uint32_t>(members.size()));
+  put16(out, static_cast<std::uint32_t>(members.size()));
+  put32(out, static_cast<std::uint32_t>(directory.size()));
+  put32(out, directory_offset);
+  put16(out, 0);
+  return out;
+}
+
+std::vector<ZipMember> members_named(const std::vector<std::string>& names) {
+  std::vector<ZipMember> members;
+  for (const std::string& name : names) members.push_back({name, name + " content"});
+  return members;
+}
+
+}  // namespace quillon::test

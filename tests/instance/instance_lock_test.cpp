@@ -1,0 +1,77 @@
+// The single-instance lock of the window process, with real processes on a test display.
+#include "core/instance_lock.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_texts.h"
+#include "tests/support/x_display.h"
+
+namespace quillon {
+namespace {
+
+// Holds the lock port the way an unrelated program would.
+class PortHolder {
+ public:
+  PortHolder() : fd_(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(kInstanceLockPort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bound_ = bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~PortHolder() { close(fd_); }
+  bool bound() const { return bound_; }
+
+ private:
+  int fd_;
+  bool bound_ = false;
+};
+
+struct EditionNotice {
+  const char* lang;
+  const TextSet* texts;
+};
+
+class AlreadyRunningTest : public ::testing::TestWithParam<EditionNotice> {};
+
+TEST_P(AlreadyRunningTest, SecondWindowShowsTheNoticeAndExitsZero) {
+  PortHolder holder;
+  ASSERT_TRUE(holder.bound()) << "port " << kInstanceLockPort << " is taken by something else";
+  test::ensure_x_display();
+  test::TempDir home;
+  test::ProcessOptions options;
+  options.env["HOME"] = home.path().string();
+  test::ChildProcess window(test::edition_path(GetParam().lang), options);
+
+  const std::string box = ".__tk__messagebox";
+  EXPECT_EQ(test::tk_send_when_ready("tk", "wm title " + box), GetParam().texts->notice_title);
+  EXPECT_EQ(test::tk_send("tk", box + ".msg cget -text"), GetParam().texts->already_running);
+  EXPECT_EQ(test::tk_send("tk", "wm state ."), "withdrawn");
+  EXPECT_EQ(test::tk_send("tk", "winfo children ."), box) << "the main window is never built";
+  test::tk_send("tk", box + ".ok invoke", false);
+
+  EXPECT_EQ(window.wait_for(std::chrono::seconds(20)), 0);
+  const auto data_dir = home.path() / ".config" / "Quillon";
+  EXPECT_TRUE(std::filesystem::exists(data_dir / "error_log.txt"));
+  EXPECT_TRUE(std::filesystem::is_directory(data_dir / "pending_updates"));
+  EXPECT_TRUE(std::filesystem::exists(data_dir / "config.ini"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, AlreadyRunningTest,
+                         ::testing::Values(EditionNotice{"en", &TEXTS_EN}, EditionNotice{"gr", &TEXTS_GR}),
+                         [](const auto& info) { return std::string(info.param.lang); });
+
+TEST(InstanceLock, TakenOnceAndRefusedWhileHeld) {
+  PortHolder holder;
+  ASSERT_TRUE(holder.bound());
+  EXPECT_FALSE(take_single_instance_lock());
+}
+
+}  // namespace
+}  // namespace quillon
