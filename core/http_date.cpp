@@ -1,5 +1,7 @@
 #include "core/http_date.h"
 
+#include "core/civil_time.h"
+
 #include <array>
 #include <cctype>
 #include <cstdint>
@@ -67,9 +69,7 @@ std::vector<std::string_view> split_words(std::string_view text) {
   return words;
 }
 
-struct Fields {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-};
+using Fields = CivilTime;
 
 // "hh:mm" or "hh:mm:ss".
 bool read_time(std::string_view word, Fields& f) {
@@ -118,16 +118,6 @@ bool fields_valid(const Fields& f) {
   return f.day >= 1 && f.day <= days && f.hour <= 23 && f.minute <= 59 && f.second <= 59;
 }
 
-// Days since 1970-01-01 of a proleptic Gregorian date.
-std::int64_t days_from_civil(int y, int m, int d) {
-  y -= m <= 2 ? 1 : 0;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
 // The zone's offset east of UTC in seconds; nullopt for local time. Sets `bad` for
 // a word that is neither a name nor a four-digit offset.
 std::optional<int> zone_offset(std::string_view word, bool& bad) {
@@ -162,22 +152,6 @@ std::optional<int> zone_offset(std::string_view word, bool& bad) {
   for (const Named& zone : kZones)
     if (name == zone.name) return zone.hours * 3600;
   return std::nullopt;  // another zone name: local time
-}
-
-std::optional<double> local_seconds(const Fields& f) {
-  std::tm tm{};
-  tm.tm_year = f.year - 1900;
-  tm.tm_mon = f.month - 1;
-  tm.tm_mday = f.day;
-  tm.tm_hour = f.hour;
-  tm.tm_min = f.minute;
-  tm.tm_sec = f.second;
-  tm.tm_isdst = -1;  // the machine's daylight-saving rule decides
-  std::time_t when = std::mktime(&tm);
-  if (when == static_cast<std::time_t>(-1) && !(tm.tm_year == 69 && tm.tm_mon == 11 && tm.tm_mday == 31)) {
-    return std::nullopt;
-  }
-  return static_cast<double>(when);
 }
 
 }  // namespace
@@ -223,9 +197,12 @@ std::optional<double> parse_http_date(std::string_view text) {
     if (bad) return std::nullopt;
   }
   if (at != words.size() || !fields_valid(f)) return std::nullopt;
-  if (!offset) return local_seconds(f);
-  std::int64_t seconds = days_from_civil(f.year, f.month, f.day) * 86400 + f.hour * 3600 + f.minute * 60 + f.second;
-  return static_cast<double>(seconds - *offset);
+  if (!offset) {
+    auto local = local_to_unix(f);
+    if (!local) return std::nullopt;
+    return static_cast<double>(*local);
+  }
+  return static_cast<double>(utc_to_unix(f) - *offset);
 }
 
 }  // namespace quillon

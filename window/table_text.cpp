@@ -38,7 +38,7 @@ std::string remove_all(std::string text, std::string_view piece) {
 
 }  // namespace
 
-std::optional<WallTime> parse_server_time(std::string_view text) {
+std::optional<CivilTime> parse_server_time(std::string_view text) {
   std::size_t pos = 0;
   const auto day = read_number(text, pos, 1, 2);
   if (!day || !expect(text, pos, '/')) return std::nullopt;
@@ -56,27 +56,7 @@ std::optional<WallTime> parse_server_time(std::string_view text) {
   const std::chrono::year_month_day date{std::chrono::year(*year), std::chrono::month(*month),
                                          std::chrono::day(*day)};
   if (*year < 1 || !date.ok() || *hour > 23 || *minute > 59) return std::nullopt;
-  return WallTime{*year, *month, *day, *hour, *minute};
-}
-
-std::time_t utc_to_unix(const WallTime& time) {
-  using namespace std::chrono;
-  const sys_days date{year(time.year) / month(time.month) / day(time.day)};
-  return system_clock::to_time_t(date + hours(time.hour) + minutes(time.minute));
-}
-
-std::optional<std::time_t> local_to_unix(const WallTime& time) {
-  std::tm fields{};
-  fields.tm_year = time.year - 1900;
-  fields.tm_mon = time.month - 1;
-  fields.tm_mday = time.day;
-  fields.tm_hour = time.hour;
-  fields.tm_min = time.minute;
-  fields.tm_isdst = -1;  // the zone's rules decide
-  const std::time_t result = std::mktime(&fields);
-  // -1 is also 23:59:59 UTC on 31/12/1969, a time with seconds: never a result here.
-  if (result == static_cast<std::time_t>(-1)) return std::nullopt;
-  return result;
+  return CivilTime{*year, *month, *day, *hour, *minute, 0};
 }
 
 std::string table_time_text(std::time_t when) {

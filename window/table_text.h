@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/civil_time.h"
 #include "core/json_text.h"
 
 namespace quillon {
@@ -13,14 +14,7 @@ namespace quillon {
 // The fields of a server time "%d/%m/%Y %H:%M": day, month, hour and minute of
 // one or two digits, a four-digit year, white space between date and time,
 // nothing before or after, a real calendar date. nullopt for any other text.
-struct WallTime {
-  int year, month, day, hour, minute;
-};
-std::optional<WallTime> parse_server_time(std::string_view text);
-
-// The Unix time of a wall time read as UTC, or as the local zone's clock.
-std::time_t utc_to_unix(const WallTime& time);
-std::optional<std::time_t> local_to_unix(const WallTime& time);
+std::optional<CivilTime> parse_server_time(std::string_view text);
 
 // A Unix time in the local zone as the table shows it: "%d/%m/%Y  %H:%M".
 std::string table_time_text(std::time_t when);
