@@ -47,6 +47,20 @@ std::map<std::string, std::string> data_folder_snapshot() {
   return files;
 }
 
+// The data folder once the services in it have stopped writing: the same
+// snapshot twice, a second and a half apart (a service between rounds waits
+// for minutes without writing).
+std::map<std::string, std::string> quiet_data_folder_snapshot() {
+  auto previous = data_folder_snapshot();
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    std::this_thread::sleep_for(1500ms);
+    auto current = data_folder_snapshot();
+    if (current == previous) return current;
+    previous = std::move(current);
+  }
+  return previous;
+}
+
 // Live processes of `program` whose HOME is `home` (a test's own services).
 std::vector<pid_t> services_in(const fs::path& program, const fs::path& home) {
   std::vector<pid_t> found;
@@ -124,7 +138,7 @@ TEST_F(ServiceProcessTest, ASecondServiceEndsWithoutTouchingAnyFile) {
   raise_flag();
   auto first = start_child();
   ASSERT_TRUE(wait_until([] { return last_message() == kNoLogin; }, 20s));
-  const auto before = data_folder_snapshot();
+  const auto before = quiet_data_folder_snapshot();
   auto second = start_child();
   EXPECT_EQ(second->wait_for(kServiceLockWait + 15s), 0);
   EXPECT_EQ(data_folder_snapshot(), before);
