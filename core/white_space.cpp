@@ -1,5 +1,8 @@
 #include "core/white_space.h"
 
+// Hand-written: no library among the project's dependencies has Unicode's
+// character properties.
+
 #include <optional>
 
 namespace quillon {
@@ -35,7 +38,7 @@ std::size_t start_of_last(std::string_view text, std::size_t end) {
 }  // namespace
 
 bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
          c == 0x3000;
 }

@@ -4,10 +4,10 @@
 
 namespace quillon {
 
-// True for the Unicode white-space characters: the ASCII controls TAB to CR and
-// FS to US, the blank, NEL, NO-BREAK SPACE, OGHAM SPACE MARK, the spaces U+2000
-// to U+200A, LINE and PARAGRAPH SEPARATOR, NARROW NO-BREAK SPACE, MEDIUM
-// MATHEMATICAL SPACE and IDEOGRAPHIC SPACE.
+// True for the characters with Unicode's White_Space property: TAB to CR, the
+// blank, NEL, NO-BREAK SPACE, OGHAM SPACE MARK, the spaces U+2000 to U+200A,
+// LINE and PARAGRAPH SEPARATOR, NARROW NO-BREAK SPACE, MEDIUM MATHEMATICAL SPACE
+// and IDEOGRAPHIC SPACE.
 bool is_white_space(char32_t c);
 
 // `text` without the white space at its start and end. Bytes that are not

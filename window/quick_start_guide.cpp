@@ -8,8 +8,8 @@
 #include "core/error_log.h"
 #include "core/globals.h"
 #include "texts/text_set.h"
-#include "window/qlnvell_app.h"
 #include "window/modal_dialog.h"
+#include "window/qlnvell_app.h"
 
 namespace quillon {
 namespace {

@@ -6,9 +6,9 @@
 #include "core/config_file.h"
 #include "core/globals.h"
 #include "texts/text_set.h"
+#include "window/modal_dialog.h"
 #include "window/qlnvell_app.h"
 #include "window/settings_rules.h"
-#include "window/modal_dialog.h"
 
 namespace quillon {
 namespace {
@@ -61,8 +61,12 @@ std::string_view problem_text(TimesProblem problem, const TextSet& t) {
 // Stores the value in CONF and remembers it among the changes to write.
 void keep(std::vector<ConfigChange>& changes, const std::string& key, const std::string& value) {
   CONF.set(kNetwork, key, value);
-  for (ConfigChange& change : changes)
-    if (change.key == key) return void(change.value = value);
+  for (ConfigChange& change : changes) {
+    if (change.key == key) {
+      change.value = value;
+      return;
+    }
+  }
   changes.push_back({kNetwork, key, value});
 }
 

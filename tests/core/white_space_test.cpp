@@ -26,8 +26,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TrimCase{"a b", "a b"}, TrimCase{"   ", ""}, TrimCase{"", ""},
                       // NO-BREAK SPACE, IDEOGRAPHIC SPACE, NEL, EM SPACE, LINE SEPARATOR
                       TrimCase{"\u00a0alice\u3000", "alice"}, TrimCase{"\u0085\u2003x\u2028", "x"},
-                      // FS..US count as white space, other controls do not
-                      TrimCase{"\x1c" "x\x1f", "x"}, TrimCase{"\x01x\x7f", "\x01x\x7f"},
+                      // other controls are not white space, FS to US included
+                      TrimCase{"\x1c" "x\x1f", "\x1c" "x\x1f"}, TrimCase{"\x01x\x7f", "\x01x\x7f"},
                       // ZERO WIDTH SPACE and an accented letter are not white space
                       TrimCase{"\u200bx\u200b", "\u200bx\u200b"}, TrimCase{" é ", "é"},
                       // a malformed byte stops the trimming and is kept

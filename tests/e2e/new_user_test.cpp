@@ -15,6 +15,7 @@
 #include <zip.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -41,6 +42,7 @@ using test::RemoteTk;
 
 constexpr const char* kUser = "trader7";
 constexpr const char* kPassword = "Pa55word!";
+constexpr int kInstancePort = 47293;  // the window's single-instance lock
 
 // Procedures the test adds to the program's interpreter to find widgets by what
 // the user sees: their class and their text.
@@ -144,12 +146,13 @@ bool process_ended(int pid) {
   return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
 }
 
-// True when nothing holds the window's single-instance port (UDP 127.0.0.1:47293).
-bool instance_port_free() {
-  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+// True when nothing holds `port` of 127.0.0.1 for `type` (SOCK_DGRAM, SOCK_STREAM).
+// The bind sets no SO_REUSEPORT, so it also fails beside a server that set it.
+bool port_free(int type, int port) {
+  int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_port = htons(47293);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   close(fd);
@@ -184,24 +187,17 @@ class NewUserTest : public ::testing::TestWithParam<Edition> {
       fs::last_write_time(packages_dir() / package.name, fs::file_time_type::clock::now() - 48h);
     }
     // Both ports are the machine's: a run from another build folder may hold
-    // them for a while, so wait for it rather than fail.
-    ASSERT_TRUE(eventually(instance_port_free, 120s)) << "another window holds the single-instance port";
+    // them for a while, so wait for it rather than fail or share a port with it.
+    ASSERT_TRUE(eventually([] { return port_free(SOCK_DGRAM, kInstancePort); }, 120s))
+        << "another window holds the single-instance port";
+    ASSERT_TRUE(eventually([] { return port_free(SOCK_STREAM, QUILLON_LOCAL_VENDOR_PORT); }, 60s))
+        << "the local vendor server's port " << QUILLON_LOCAL_VENDOR_PORT << " stays taken";
     vendor_server::ServerOptions options;
     options.port = QUILLON_LOCAL_VENDOR_PORT;
     options.packages_dir = packages_dir();
     options.accounts = {{kUser, kPassword}};
     options.cert_dir = QUILLON_LOCAL_CERT_DIR;
-    ASSERT_TRUE(eventually(
-        [&] {
-          try {
-            server_.emplace(options);
-            return true;
-          } catch (const std::exception&) {
-            return false;
-          }
-        },
-        60s))
-        << "the local vendor server's port " << QUILLON_LOCAL_VENDOR_PORT << " stays taken";
+    server_.emplace(std::move(options));
   }
 
   void TearDown() override {
