@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <optional>
+#include <ostream>
 
 #include "core/platform.h"
 
@@ -16,6 +17,8 @@ struct DataDirCase {
   std::optional<const char*> appdata;
   const char* expected;  // "~" stands for HOME
 };
+
+void PrintTo(const DataDirCase& c, std::ostream* os) { *os << c.name; }
 
 class AppDataDirTest : public ::testing::TestWithParam<DataDirCase> {
  protected:

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -107,6 +108,8 @@ struct IntervalCase {
   const char* in_memory;  // nullptr: still no key
 };
 
+void PrintTo(const IntervalCase& c, std::ostream* os) { *os << c.name; }
+
 const IntervalCase kIntervalCases[] = {
     {"Below900", "600", "900"},
     {"NotANumber", "abc", "3600"},
@@ -152,6 +155,8 @@ struct BrokenCase {
   const char* name;
   std::string_view text;
 };
+
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
 
 const BrokenCase kBrokenCases[] = {
     {"EmptyFile", ""},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,8 @@ struct ReadCase {
   std::string_view text;
   std::optional<std::string_view> written;  // nullopt: the read fails
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 const ReadCase kReadCases[] = {
     {"CommentsAndBlankLinesIgnored", "# one\n; two\n\n   \n[S]\n  # indented comment\nk = v\n", "[S]\nk = v\n\n"},

@@ -446,6 +446,7 @@ TEST_F(DownloadCycle, WithoutASinkMessagesGoToTheStatusFile) {
 }
 
 struct NameCase {
+  const char* label;
   const char* name;
   const char* clean;
 };
@@ -457,9 +458,14 @@ class CleanPackageName : public ::testing::TestWithParam<NameCase> {};
 TEST_P(CleanPackageName, DropsTheLastExtension) { EXPECT_EQ(clean_package_name(GetParam().name), GetParam().clean); }
 
 INSTANTIATE_TEST_SUITE_P(Names, CleanPackageName,
-                         ::testing::Values(NameCase{"a.zip", "a"}, NameCase{"a.b.zip", "a.b"}, NameCase{"noext", "noext"},
-                                           NameCase{".zip", ".zip"}, NameCase{"..zip", "..zip"},
-                                           NameCase{".a.zip", ".a"}, NameCase{"a.", "a"}));
+                         ::testing::Values(NameCase{"one_extension", "a.zip", "a"},
+                                           NameCase{"two_extensions", "a.b.zip", "a.b"},
+                                           NameCase{"no_extension", "noext", "noext"},
+                                           NameCase{"dot_file_kept", ".zip", ".zip"},
+                                           NameCase{"two_leading_dots_kept", "..zip", "..zip"},
+                                           NameCase{"dot_file_with_extension", ".a.zip", ".a"},
+                                           NameCase{"trailing_dot", "a.", "a"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace quillon

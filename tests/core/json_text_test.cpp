@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace quillon {
 namespace {
 
@@ -10,6 +12,8 @@ struct JsonCase {
   Json value;
   const char* text;
 };
+
+void PrintTo(const JsonCase& c, std::ostream* os) { *os << c.name; }
 
 class JsonTextTest : public ::testing::TestWithParam<JsonCase> {};
 

@@ -20,6 +20,7 @@ using test::write_text;
 using test::ZipMember;
 
 struct FlatNameCase {
+  const char* label;
   const char* member;
   const char* flat;
 };
@@ -31,11 +32,17 @@ class FlatMemberName : public ::testing::TestWithParam<FlatNameCase> {};
 TEST_P(FlatMemberName, DropsFoldersAndDrive) { EXPECT_EQ(flat_member_name(GetParam().member), GetParam().flat); }
 
 INSTANTIATE_TEST_SUITE_P(Names, FlatMemberName,
-                         ::testing::Values(FlatNameCase{"x.csv", "x.csv"}, FlatNameCase{"a/b/x.csv", "x.csv"},
-                                           FlatNameCase{"a\\b\\x.csv", "x.csv"}, FlatNameCase{"a\\b/x.csv", "x.csv"},
-                                           FlatNameCase{"C:x.csv", "x.csv"}, FlatNameCase{"c:/data/x.csv", "x.csv"},
-                                           FlatNameCase{"1:x.csv", "1:x.csv"}, FlatNameCase{"dir/", ""},
-                                           FlatNameCase{"C:", ""}, FlatNameCase{"../x.csv", "x.csv"}));
+                         ::testing::Values(FlatNameCase{"plain", "x.csv", "x.csv"},
+                                           FlatNameCase{"slash_folders", "a/b/x.csv", "x.csv"},
+                                           FlatNameCase{"backslash_folders", "a\\b\\x.csv", "x.csv"},
+                                           FlatNameCase{"mixed_separators", "a\\b/x.csv", "x.csv"},
+                                           FlatNameCase{"drive", "C:x.csv", "x.csv"},
+                                           FlatNameCase{"drive_and_folder", "c:/data/x.csv", "x.csv"},
+                                           FlatNameCase{"digit_before_colon_kept", "1:x.csv", "1:x.csv"},
+                                           FlatNameCase{"folder_entry", "dir/", ""},
+                                           FlatNameCase{"only_drive", "C:", ""},
+                                           FlatNameCase{"parent_folder", "../x.csv", "x.csv"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 class ZipExtract : public ::testing::Test {
  protected:

@@ -1,6 +1,7 @@
 // The rule for the login entries before a login check.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "window/credential_rule.h"
@@ -9,6 +10,7 @@ namespace quillon {
 namespace {
 
 struct CredentialCase {
+  const char* name;
   std::string user;
   std::string password;
   CredentialCheck expected;
@@ -27,20 +29,22 @@ TEST_P(CredentialRuleTest, GivesTheBoxOfTheFirstBrokenRule) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CredentialRuleTest,
     ::testing::Values(
-        CredentialCase{"alice", "s3cr3t!~", CredentialCheck::usable},
+        CredentialCase{"PrintableAscii", "alice", "s3cr3t!~", CredentialCheck::usable},
         // blanks around either entry are removed before the rule applies
-        CredentialCase{"  alice  ", "\tpw\n", CredentialCheck::usable},
-        CredentialCase{"\u00a0alice\u3000", "pw", CredentialCheck::usable},
+        CredentialCase{"BlanksAround", "  alice  ", "\tpw\n", CredentialCheck::usable},
+        CredentialCase{"UnicodeBlanksAround", "\u00a0alice\u3000", "pw", CredentialCheck::usable},
         // empty or only white space: the "Attention" box, before any rule is tested
-        CredentialCase{"", "pw", CredentialCheck::missing}, CredentialCase{"alice", "   ", CredentialCheck::missing},
-        CredentialCase{"é", "", CredentialCheck::missing},
+        CredentialCase{"EmptyUserName", "", "pw", CredentialCheck::missing},
+        CredentialCase{"OnlyBlanksPassword", "alice", "   ", CredentialCheck::missing},
+        CredentialCase{"EmptyPasswordBeforeAccentedName", "é", "", CredentialCheck::missing},
         // a blank inside, an accented letter, a control character
-        CredentialCase{"alice", "my pw", CredentialCheck::invalid},
-        CredentialCase{"alice", "pässword", CredentialCheck::invalid},
-        CredentialCase{"al\x01ice", "pw", CredentialCheck::invalid},
-        CredentialCase{"alice", "pw\x7f", CredentialCheck::invalid},
+        CredentialCase{"BlankInside", "alice", "my pw", CredentialCheck::invalid},
+        CredentialCase{"AccentedLetter", "alice", "pässword", CredentialCheck::invalid},
+        CredentialCase{"ControlCharacter", "al\x01ice", "pw", CredentialCheck::invalid},
+        CredentialCase{"DeleteCharacter", "alice", "pw\x7f", CredentialCheck::invalid},
         // both broken: one answer
-        CredentialCase{"a lice", "pä", CredentialCheck::invalid}));
+        CredentialCase{"BothBroken", "a lice", "pä", CredentialCheck::invalid}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CredentialRule, AcceptsExactlyThePrintableAsciiRange) {
   for (int c = 0; c < 256; ++c) {

@@ -10,6 +10,7 @@ namespace quillon {
 namespace {
 
 struct NumberCase {
+  const char* name;
   std::string typed;
   std::optional<std::string> interval;  // nullopt: the stored value is kept
   std::optional<std::string> timeout;
@@ -25,17 +26,22 @@ TEST_P(NumberSettingTest, StoresTheNumberWithinItsLimits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NumberSettingTest,
-    ::testing::Values(NumberCase{"3600", "3600", "120"}, NumberCase{"899", "900", "120"},
-                      NumberCase{"900", "900", "120"}, NumberCase{"-5", "900", "10"},
-                      NumberCase{"0950", "950", "120"}, NumberCase{"+1000", "1000", "120"},
-                      NumberCase{"5", "900", "10"}, NumberCase{"10", "900", "10"},
-                      NumberCase{"120", "900", "120"}, NumberCase{"500", "900", "120"},
-                      NumberCase{" 30 ", "900", "30"}, NumberCase{"\t45\n", "900", "45"},
-                      NumberCase{"abc", std::nullopt, std::nullopt}, NumberCase{"900.5", std::nullopt, std::nullopt},
-                      NumberCase{"", std::nullopt, std::nullopt}, NumberCase{"1 000", std::nullopt, std::nullopt},
-                      NumberCase{"-", std::nullopt, std::nullopt}));
+    ::testing::Values(NumberCase{"Typed3600", "3600", "3600", "120"}, NumberCase{"Typed899", "899", "900", "120"},
+                      NumberCase{"Typed900", "900", "900", "120"}, NumberCase{"Minus5", "-5", "900", "10"},
+                      NumberCase{"LeadingZero", "0950", "950", "120"}, NumberCase{"Plus1000", "+1000", "1000", "120"},
+                      NumberCase{"Typed5", "5", "900", "10"}, NumberCase{"Typed10", "10", "900", "10"},
+                      NumberCase{"Typed120", "120", "900", "120"}, NumberCase{"Typed500", "500", "900", "120"},
+                      NumberCase{"BlanksAround", " 30 ", "900", "30"},
+                      NumberCase{"TabAndLineFeedAround", "\t45\n", "900", "45"},
+                      NumberCase{"Letters", "abc", std::nullopt, std::nullopt},
+                      NumberCase{"Decimal", "900.5", std::nullopt, std::nullopt},
+                      NumberCase{"Empty", "", std::nullopt, std::nullopt},
+                      NumberCase{"BlankInside", "1 000", std::nullopt, std::nullopt},
+                      NumberCase{"OnlyMinus", "-", std::nullopt, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct TimesCase {
+  const char* name;
   std::string typed;
   TimesProblem problem;
   std::string stored;  // with no problem
@@ -55,35 +61,42 @@ TEST_P(TimesSettingTest, StoresValidTimesOrNamesTheProblem) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TimesSettingTest,
     ::testing::Values(
-        TimesCase{"16:01, 18:10, 23:59", TimesProblem::none, "16:01, 18:10, 23:59"},
+        TimesCase{"ThreeTimes", "16:01, 18:10, 23:59", TimesProblem::none, "16:01, 18:10, 23:59"},
         // zero-padded, input order kept
-        TimesCase{"9:5", TimesProblem::none, "09:05"},
-        TimesCase{"18:10, 16:01", TimesProblem::none, "18:10, 16:01"},
-        TimesCase{" 7 : 30 ,+8:0", TimesProblem::none, "07:30, 08:00"},
+        TimesCase{"ZeroPadded", "9:5", TimesProblem::none, "09:05"},
+        TimesCase{"InputOrderKept", "18:10, 16:01", TimesProblem::none, "18:10, 16:01"},
+        TimesCase{"BlanksAndPlusSign", " 7 : 30 ,+8:0", TimesProblem::none, "07:30, 08:00"},
         // empty pieces dropped; nothing at all stores an empty value
-        TimesCase{"16:01,, 18:10", TimesProblem::none, "16:01, 18:10"},
-        TimesCase{" , ,, ", TimesProblem::none, ""}, TimesCase{"", TimesProblem::none, ""},
-        TimesCase{"   ", TimesProblem::none, ""},
+        TimesCase{"EmptyPieceDropped", "16:01,, 18:10", TimesProblem::none, "16:01, 18:10"},
+        TimesCase{"OnlyCommasAndBlanks", " , ,, ", TimesProblem::none, ""},
+        TimesCase{"Empty", "", TimesProblem::none, ""},
+        TimesCase{"OnlyBlanks", "   ", TimesProblem::none, ""},
         // a single time is always accepted
-        TimesCase{"00:00", TimesProblem::none, "00:00"}, TimesCase{"23:59", TimesProblem::none, "23:59"},
+        TimesCase{"SingleMidnight", "00:00", TimesProblem::none, "00:00"},
+        TimesCase{"SingleLastMinute", "23:59", TimesProblem::none, "23:59"},
         // spacing of neighbours, exactly 15 minutes allowed
-        TimesCase{"16:01, 16:10", TimesProblem::too_close, ""},
-        TimesCase{"16:01, 16:16", TimesProblem::none, "16:01, 16:16"},
-        TimesCase{"12:00, 12:00", TimesProblem::too_close, ""},
-        TimesCase{"16:10, 08:00, 16:01", TimesProblem::too_close, ""},
+        TimesCase{"NineMinutesApart", "16:01, 16:10", TimesProblem::too_close, ""},
+        TimesCase{"FifteenMinutesApart", "16:01, 16:16", TimesProblem::none, "16:01, 16:16"},
+        TimesCase{"SameTimeTwice", "12:00, 12:00", TimesProblem::too_close, ""},
+        TimesCase{"TooCloseOutOfOrder", "16:10, 08:00, 16:01", TimesProblem::too_close, ""},
         // across midnight
-        TimesCase{"23:50, 00:01", TimesProblem::too_close_over_midnight, ""},
-        TimesCase{"00:00, 23:45", TimesProblem::none, "00:00, 23:45"},
-        TimesCase{"00:00, 23:46", TimesProblem::too_close_over_midnight, ""},
+        TimesCase{"ElevenMinutesOverMidnight", "23:50, 00:01", TimesProblem::too_close_over_midnight, ""},
+        TimesCase{"FifteenMinutesOverMidnight", "00:00, 23:45", TimesProblem::none, "00:00, 23:45"},
+        TimesCase{"FourteenMinutesOverMidnight", "00:00, 23:46", TimesProblem::too_close_over_midnight, ""},
         // neighbours are tested before the midnight pair
-        TimesCase{"00:00, 12:00, 12:05, 23:50", TimesProblem::too_close, ""},
+        TimesCase{"NeighboursBeforeMidnightPair", "00:00, 12:00, 12:05, 23:50", TimesProblem::too_close, ""},
         // malformed pieces
-        TimesCase{"24:00", TimesProblem::bad_format, ""}, TimesCase{"12", TimesProblem::bad_format, ""},
-        TimesCase{"12:30:00", TimesProblem::bad_format, ""}, TimesCase{"ab:cd", TimesProblem::bad_format, ""},
-        TimesCase{"12:60", TimesProblem::bad_format, ""}, TimesCase{"-1:00", TimesProblem::bad_format, ""},
-        TimesCase{"12:", TimesProblem::bad_format, ""}, TimesCase{"1.5:00", TimesProblem::bad_format, ""},
+        TimesCase{"Hour24", "24:00", TimesProblem::bad_format, ""},
+        TimesCase{"NoColon", "12", TimesProblem::bad_format, ""},
+        TimesCase{"Seconds", "12:30:00", TimesProblem::bad_format, ""},
+        TimesCase{"Letters", "ab:cd", TimesProblem::bad_format, ""},
+        TimesCase{"Minute60", "12:60", TimesProblem::bad_format, ""},
+        TimesCase{"NegativeHour", "-1:00", TimesProblem::bad_format, ""},
+        TimesCase{"NoMinutes", "12:", TimesProblem::bad_format, ""},
+        TimesCase{"DecimalHour", "1.5:00", TimesProblem::bad_format, ""},
         // a malformed piece wins over a spacing problem elsewhere
-        TimesCase{"16:01, 16:02, 25:00", TimesProblem::bad_format, ""}));
+        TimesCase{"BadFormatBeforeSpacing", "16:01, 16:02, 25:00", TimesProblem::bad_format, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quillon
