@@ -185,14 +185,18 @@ class SyncPass {
     pending_data_.erase(f_name);
   }
 
-  // Streams the archive to `f_path`; the file is created when the reply arrives.
+  // Streams the archive to `f_path`; the file is created when the reply arrives,
+  // so a connection lost before the body leaves it empty.
   void download(const std::string& f_url, const fs::path& f_path) {
     std::optional<ReplacementFile> out;
-    download_package(f_url, auth_, tout_, [&](std::string_view piece) {
-      if (piece.empty()) return;
-      if (!out) out.emplace(f_path);
-      out->write(piece);
-    });
+    download_package(
+        f_url, auth_, tout_,
+        [&](std::string_view piece) {
+          if (piece.empty()) return;
+          if (!out) out.emplace(f_path);
+          out->write(piece);
+        },
+        [&] { out.emplace(f_path); });
     if (!out) out.emplace(f_path);
     out->close();
   }

@@ -2,9 +2,10 @@
 
 #include <cxxabi.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <ctime>
 #include <exception>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -18,7 +19,7 @@ namespace {
 struct ErrorLog {
   std::mutex mutex;
   std::filesystem::path file;
-  std::FILE* stream = nullptr;
+  std::ofstream stream;  // a path-taking stream: the folder may have any name on Windows
   std::uintmax_t size = 0;
 };
 
@@ -27,9 +28,9 @@ ErrorLog& the_log() {
   return *log;
 }
 
-std::FILE* open_append(const std::filesystem::path& file) {
-  std::FILE* stream = std::fopen(file.c_str(), "ab");
-  if (stream == nullptr)
+std::ofstream open_append(const std::filesystem::path& file) {
+  std::ofstream stream(file, std::ios::binary | std::ios::app);
+  if (!stream.is_open())
     throw std::system_error(errno, std::generic_category(), "cannot open the error log " + file.string());
   return stream;
 }
@@ -63,14 +64,13 @@ std::uintmax_t length_in_characters(std::string_view text) {
 // Before a record: rotate when the file is not empty and the record would reach the limit.
 void rotate_if_needed(ErrorLog& log, std::uintmax_t record_length) {
   if (log.size == 0 || log.size + record_length < kLogMaxBytes) return;
-  std::fclose(log.stream);
-  log.stream = nullptr;
+  log.stream.close();
   std::filesystem::path backup = log.file;
   backup += ".1";
   std::error_code ignored;
   std::filesystem::remove(backup, ignored);
   std::filesystem::rename(log.file, backup, ignored);
-  log.stream = std::fopen(log.file.c_str(), "wb");
+  log.stream.open(log.file, std::ios::binary | std::ios::trunc);
   log.size = 0;
 }
 
@@ -94,21 +94,19 @@ std::string function_name_from_signature(std::string_view signature) {
 
 void attach_error_log(const std::filesystem::path& file) {
   ErrorLog& log = the_log();
-  std::FILE* stream = open_append(file);
+  std::ofstream stream = open_append(file);
   std::error_code error;
   auto size = std::filesystem::file_size(file, error);
   std::lock_guard lock(log.mutex);
-  if (log.stream != nullptr) std::fclose(log.stream);
   log.file = file;
-  log.stream = stream;
+  log.stream = std::move(stream);
   log.size = error ? 0 : size;
 }
 
 void close_error_log() {
   ErrorLog& log = the_log();
   std::lock_guard lock(log.mutex);
-  if (log.stream != nullptr) std::fclose(log.stream);
-  log.stream = nullptr;
+  log.stream.close();
 }
 
 std::string describe_current_exception() {
@@ -138,11 +136,12 @@ void log_record(LogLevel level, std::string_view message, const LogSite& site, b
   }
   ErrorLog& log = the_log();
   std::lock_guard lock(log.mutex);
-  if (log.stream == nullptr) return;
+  if (!log.stream.is_open()) return;
   rotate_if_needed(log, length_in_characters(record));
-  if (log.stream == nullptr) return;
-  std::fwrite(record.data(), 1, record.size(), log.stream);
-  std::fflush(log.stream);
+  if (!log.stream.is_open()) return;
+  log.stream.write(record.data(), static_cast<std::streamsize>(record.size()));
+  log.stream.flush();
+  log.stream.clear();  // a failed write (disk full) does not silence the later records
   log.size += record.size();
 }
 

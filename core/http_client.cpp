@@ -89,9 +89,11 @@ struct Exchange {
   CURL* handle = nullptr;
   Method method = Method::get;
   const BodySink* sink = nullptr;
+  const std::function<void()>* on_reply = nullptr;
   std::chrono::seconds timeout{0};
   HttpResponse response;
   bool body_started = false;
+  bool reply_announced = false;
   bool discard_body = false;  // the body of a redirect that is followed
   bool connected = false;
   bool stalled = false;
@@ -107,6 +109,21 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
   auto& headers = exchange.response.headers;
   if (std::string_view(data, length).starts_with("HTTP/")) {
     headers.clear();  // a new reply begins (after "100 Continue")
+  } else if (std::string_view(data, length) == "\r\n" || std::string_view(data, length) == "\n") {
+    // The end of a reply's headers: announce the final reply.
+    long status = 0;
+    curl_easy_getinfo(exchange.handle, CURLINFO_RESPONSE_CODE, &status);
+    bool followed = exchange.method != Method::head && is_followed_redirect_status(status) &&
+                    exchange.response.header("Location").has_value();
+    if (status >= 200 && !followed && exchange.on_reply != nullptr && !exchange.reply_announced) {
+      exchange.reply_announced = true;
+      try {
+        (*exchange.on_reply)();
+      } catch (...) {
+        exchange.sink_error = std::current_exception();
+        return 0;  // ends the transfer
+      }
+    }
   } else if (!line.empty() && (data[0] == ' ' || data[0] == '\t')) {
     if (!headers.empty()) headers.back().second.append(" ").append(line);
   } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
@@ -193,6 +210,7 @@ HopResult send_hop(const HttpRequest& request, const Hop& hop, const std::option
   exchange.handle = h;
   exchange.method = hop.method;
   exchange.sink = request.body_sink ? &request.body_sink : nullptr;
+  exchange.on_reply = request.on_reply ? &request.on_reply : nullptr;
   exchange.timeout = std::chrono::seconds(request.timeout_seconds);
   char error_text[CURL_ERROR_SIZE] = "";
 

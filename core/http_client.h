@@ -35,6 +35,9 @@ struct HttpRequest {
   std::optional<BasicAuth> auth{};  // Latin-1 on the wire; sent with the first request
   long timeout_seconds = 10;  // for connecting and for every wait for data; <= 0 fails
   BodySink body_sink{};       // empty: the body is collected whole
+  // Called once when the headers of the final reply (not a redirect that is
+  // followed) have arrived, before any of its body.
+  std::function<void()> on_reply{};
 };
 
 struct HttpResponse {

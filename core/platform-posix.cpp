@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <system_error>
 #include <vector>
 
@@ -16,6 +17,12 @@ std::string native_system_name() {
   struct utsname info {};
   if (uname(&info) != 0) return "";
   return info.sysname;
+}
+
+std::optional<std::string> get_env(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
 }
 
 std::filesystem::path home_dir() {

@@ -10,6 +10,15 @@ namespace quillon {
 
 std::string native_system_name() { return "Windows"; }
 
+// The narrow environment holds the ANSI code page; the wide one converts to UTF-8
+// exactly (an account name in Greek or with accents stays intact).
+std::optional<std::string> get_env(const char* name) {
+  const std::wstring wide_name(name, name + std::char_traits<char>::length(name));  // ASCII names
+  const wchar_t* value = _wgetenv(wide_name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return path_to_utf8(std::filesystem::path(value));
+}
+
 std::filesystem::path home_dir() {
   if (const wchar_t* profile = _wgetenv(L"USERPROFILE"); profile != nullptr && *profile != L'\0')
     return std::filesystem::path(profile);

@@ -1,8 +1,6 @@
 // Platform facts that are the same code on every system.
 #include "core/platform.h"
 
-#include <cstdlib>
-
 namespace quillon {
 namespace {
 std::optional<std::string>& system_override() {
@@ -19,12 +17,6 @@ std::string system_name() {
 }
 
 void set_system_name_override(std::optional<std::string> name) { system_override() = std::move(name); }
-
-std::optional<std::string> get_env(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-}
 
 const char* line_end() { return system_name() == "Windows" ? "\r\n" : "\n"; }
 

@@ -14,7 +14,7 @@ void set_system_name_override(std::optional<std::string> name);
 
 // The user's home folder.
 std::filesystem::path home_dir();
-// An environment variable; nullopt when unset (an empty value counts as set).
+// An environment variable as UTF-8; nullopt when unset (an empty value counts as set).
 std::optional<std::string> get_env(const char* name);
 
 // The machine's host name and processor description, as the platform reports them.

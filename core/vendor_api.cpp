@@ -43,9 +43,14 @@ HttpResponse probe_package(const std::string& url, const BasicAuth& auth, long t
   return safe_request({.method = "head", .url = url, .auth = auth, .timeout_seconds = timeout_seconds});
 }
 
-HttpResponse download_package(const std::string& url, const BasicAuth& auth, long timeout_seconds, BodySink sink) {
-  return safe_request(
-      {.method = "get", .url = url, .auth = auth, .timeout_seconds = timeout_seconds, .body_sink = std::move(sink)});
+HttpResponse download_package(const std::string& url, const BasicAuth& auth, long timeout_seconds, BodySink sink,
+                              std::function<void()> on_reply) {
+  return safe_request({.method = "get",
+                       .url = url,
+                       .auth = auth,
+                       .timeout_seconds = timeout_seconds,
+                       .body_sink = std::move(sink),
+                       .on_reply = std::move(on_reply)});
 }
 
 HttpResponse request_endpoints() {

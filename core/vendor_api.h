@@ -16,9 +16,10 @@ inline constexpr const char* kLoginCheckAction = "check_login";
 HttpResponse request_package_list(long timeout_seconds);
 // HEAD of a package URL with basic authentication, through safe_request.
 HttpResponse probe_package(const std::string& url, const BasicAuth& auth, long timeout_seconds);
-// GET of a package URL with basic authentication, streamed into `sink`, through safe_request.
+// GET of a package URL with basic authentication, streamed into `sink`, through safe_request;
+// `on_reply` runs when the reply's headers have arrived.
 HttpResponse download_package(const std::string& url, const BasicAuth& auth, long timeout_seconds,
-                              BodySink sink);
+                              BodySink sink, std::function<void()> on_reply = {});
 // POST /api/api.php with action=get_endpoints, 10 s, straight through the client.
 HttpResponse request_endpoints();
 // POST /api/api.php with action, user, pwd, 10 s, straight through the client.

@@ -45,7 +45,9 @@ std::size_t ZipArchive::member_count() const {
 }
 
 std::string ZipArchive::member_name(std::size_t index) const {
-  const char* name = zip_get_name(archive_, index, ZIP_FL_ENC_GUESS);
+  // STRICT: a name without the UTF-8 flag is code page 437 even when its bytes
+  // happen to be valid UTF-8 (GUESS would take them as UTF-8).
+  const char* name = zip_get_name(archive_, index, ZIP_FL_ENC_STRICT);
   if (name == nullptr) throw ZipError(zip_strerror(archive_));
   return name;
 }

@@ -29,8 +29,8 @@ class ZipArchive {
 
   // Members in the order of the central directory.
   std::size_t member_count() const;
-  // A member's name as UTF-8: as stored when flagged UTF-8 or when it is valid
-  // UTF-8, else read as code page 437 (libzip turns a NUL inside it into a blank).
+  // A member's name as UTF-8: as stored when flagged UTF-8, else read as code
+  // page 437 (libzip turns a NUL inside it into a blank).
   std::string member_name(std::size_t index) const;
   // Streams a member's content in pieces into "<file>.quillon-part", then moves it
   // over `file`. Throws ZipError or std::system_error, leaving `file` as it was and

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <set>
+#include <utility>
 
 #include "core/error_log.h"
 
@@ -75,6 +76,42 @@ int report_to_stderr(ClientData, Tcl_Interp*, int count, Tcl_Obj* const words[])
   if (count > 1) std::fprintf(stderr, "Tk background error: %s\n", Tcl_GetString(words[1]));
   std::fflush(stderr);
   return TCL_OK;
+}
+
+// The character of well-formed UTF-8 at `at` and its length; length 0 for a
+// malformed, overlong or surrogate sequence.
+std::pair<char32_t, std::size_t> decode_utf8(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) return {lead, 1};
+  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (length == 0 || lead > 0xF4 || at + length > text.size()) return {0, 0};
+  char32_t c = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return {0, 0};
+    c = (c << 6) | (byte(at + i) & 0x3F);
+  }
+  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {0, 0};
+  return {c, length};
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
 }
 
 void add_options(Words& words, const Options& options) {
@@ -153,10 +190,23 @@ Words split_list(std::string_view text) {
   return words;
 }
 
+// Tcl_UtfToLower of 8.6 reads a four-byte UTF-8 character out of bounds and
+// crashes, and keeps a character whose lower case is longer. So the text is
+// decoded here and only the case mapping of each character is Tcl's; Tcl 8.6
+// has none beyond U+FFFF, where characters stay as they are.
 std::string to_lower(std::string_view text) {
-  std::string copy(text);
-  copy.resize(static_cast<std::size_t>(Tcl_UtfToLower(copy.data())));  // lowers in place, never longer
-  return copy;
+  std::string lowered;
+  lowered.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const auto [c, length] = decode_utf8(text, at);
+    if (length == 0) {  // not UTF-8: the byte as it is
+      lowered += text[at++];
+      continue;
+    }
+    append_utf8(lowered, c <= 0xFFFF ? static_cast<char32_t>(Tcl_UniCharToLower(static_cast<int>(c))) : c);
+    at += length;
+  }
+  return lowered;
 }
 
 std::string font(std::string_view family, int size, std::string_view style) {

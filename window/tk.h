@@ -44,7 +44,8 @@ std::string list(const Words& items);
 // The items of a Tcl list. Throws TclError when `text` is no list.
 Words split_list(std::string_view text);
 
-// Text in lower case by Unicode's rules.
+// UTF-8 text in lower case by Tcl's case tables, which end at U+FFFF; other
+// characters and bytes that are not UTF-8 stay as they are.
 std::string to_lower(std::string_view text);
 
 // A font description: (family, size in points[, style]).

@@ -385,6 +385,18 @@ TEST_F(DownloadCycle, ConnectionDroppedInThirdDownloadWritesNoState) {
   EXPECT_EQ(requests("GET").size(), 3u);
 }
 
+// The archive file is replaced as soon as the reply arrives: a connection lost
+// before the first byte of the body leaves it empty, not holding the old bytes.
+TEST_F(DownloadCycle, ConnectionLostBeforeTheBodyLeavesAnEmptyArchive) {
+  publish_named("a.zip", {"x.csv"});
+  fs::create_directories(data_);
+  write_text(data_ / "a.zip", "left by an earlier failed extraction");
+  server_->set_package_fault("a.zip", PackageFault::cut_off_after(0));
+  EXPECT_EQ(run({"a.zip"}).back().rfind("Download/API Error: ", 0), 0u);
+  ASSERT_TRUE(fs::exists(data_ / "a.zip"));
+  EXPECT_EQ(read_text(data_ / "a.zip"), "");
+}
+
 // Failures after the package list: reported as "Download/API Error: ...", nothing written.
 class OuterFailure : public DownloadCycle, public ::testing::WithParamInterface<ServerCase> {};
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/core/without_root.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillon {
@@ -46,12 +47,15 @@ TEST_F(FileInUse, FolderInPlaceOfTheFileIsRefused) {
 }
 
 TEST_F(FileInUse, ReadOnlyFolderRefusesNewAndDeletedFiles) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   write_text(file_, "old");
-  fs::permissions(dir_.path(), fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_THROW(ReplacementFile{dir_.path() / "new.csv"}, std::system_error);
-  EXPECT_THROW(delete_file(file_), std::system_error);
-  fs::permissions(dir_.path(), fs::perms::owner_all);
+  test::run_without_root(dir_.path(), [&] {
+    fs::permissions(dir_.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_THROW(ReplacementFile{dir_.path() / "new.csv"}, std::system_error);
+    EXPECT_THROW(delete_file(file_), std::system_error);
+    fs::permissions(dir_.path(), fs::perms::owner_all);
+    EXPECT_EQ(read_text(file_), "old");
+    EXPECT_FALSE(fs::exists(dir_.path() / "new.csv"));
+  });
 }
 
 TEST_F(FileInUse, MoveReplacesButDoesNotCreateTheFolder) {

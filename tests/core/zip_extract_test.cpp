@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-#include <unistd.h>
 
 #include <set>
 
 #include "core/file_in_use.h"
+#include "tests/core/without_root.h"
 #include "tests/core/zip_maker.h"
 #include "tests/support/temp_dir.h"
 
@@ -88,9 +88,14 @@ TEST_F(ZipExtract, ReadsNamesAsUtf8OrCodePage437) {
   ZipMember cp437{"\x84\x94\x81\xE1.csv", "cp437"};
   ZipMember utf8{"d\xC3\xA9j\xC3\xA0.csv", "utf8"};
   utf8.utf8_flag = true;
-  extract({cp437, utf8});
+  // Without the flag, bytes that would be valid UTF-8 are still code page 437:
+  // C3 A9 is U+251C U+2310, not U+00E9.
+  ZipMember unflagged_utf8_bytes{"\xC3\xA9.csv", "unflagged"};
+  extract({cp437, utf8, unflagged_utf8_bytes});
   EXPECT_EQ(read_text(target_ / "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F.csv"), "cp437");
   EXPECT_EQ(read_text(target_ / "d\xC3\xA9j\xC3\xA0.csv"), "utf8");
+  EXPECT_EQ(read_text(target_ / "\xE2\x94\x9C\xE2\x8C\x90.csv"), "unflagged");
+  EXPECT_FALSE(fs::exists(target_ / "\xC3\xA9.csv"));
 }
 
 TEST_F(ZipExtract, StreamsContentLargerThanOnePiece) {
@@ -113,11 +118,13 @@ TEST_F(ZipExtract, DefersMemberThatCannotBeWrittenAndKeepsGoing) {
 }
 
 TEST_F(ZipExtract, DefersIntoReadOnlyFolderFailure) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-  fs::permissions(target_, fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_EQ(extract(test::members_named({"x.csv"})), std::vector<std::string>{"x.csv"});
-  fs::permissions(target_, fs::perms::owner_all);
-  EXPECT_EQ(read_text(pending_ / "x.csv"), "x.csv content");
+  test::run_without_root(dir_.path(), [&] {
+    fs::permissions(target_, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(extract(test::members_named({"x.csv"})), std::vector<std::string>{"x.csv"});
+    fs::permissions(target_, fs::perms::owner_all);
+    EXPECT_EQ(read_text(pending_ / "x.csv"), "x.csv content");
+    EXPECT_TRUE(names_in(target_).empty());
+  });
 }
 
 TEST_F(ZipExtract, SecondFailureEndsExtraction) {

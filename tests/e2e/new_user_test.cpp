@@ -26,10 +26,10 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/private_display.h"
-#include "tests/e2e/remote_tk.h"
 #include "tests/support/process.h"
+#include "tests/support/remote_tk.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/x_display.h"
 #include "texts/text_set.h"
 #include "tools/vendor_server/vendor_server.h"
 
@@ -146,10 +146,9 @@ bool process_ended(int pid) {
   return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
 }
 
-// True when nothing holds `port` of 127.0.0.1 for `type` (SOCK_DGRAM, SOCK_STREAM).
-// The bind sets no SO_REUSEPORT, so it also fails beside a server that set it.
-bool port_free(int type, int port) {
-  int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+// True when nothing holds UDP `port` of 127.0.0.1.
+bool udp_port_free(int port) {
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -187,17 +186,25 @@ class NewUserTest : public ::testing::TestWithParam<Edition> {
       fs::last_write_time(packages_dir() / package.name, fs::file_time_type::clock::now() - 48h);
     }
     // Both ports are the machine's: a run from another build folder may hold
-    // them for a while, so wait for it rather than fail or share a port with it.
-    ASSERT_TRUE(eventually([] { return port_free(SOCK_DGRAM, kInstancePort); }, 120s))
+    // them for a while, so wait for it rather than fail. The server's bind
+    // fails while another server listens on its port.
+    ASSERT_TRUE(eventually([] { return udp_port_free(kInstancePort); }, 120s))
         << "another window holds the single-instance port";
-    ASSERT_TRUE(eventually([] { return port_free(SOCK_STREAM, QUILLON_LOCAL_VENDOR_PORT); }, 60s))
-        << "the local vendor server's port " << QUILLON_LOCAL_VENDOR_PORT << " stays taken";
     vendor_server::ServerOptions options;
     options.port = QUILLON_LOCAL_VENDOR_PORT;
     options.packages_dir = packages_dir();
     options.accounts = {{kUser, kPassword}};
     options.cert_dir = QUILLON_LOCAL_CERT_DIR;
-    server_.emplace(std::move(options));
+    const auto started = [&] {
+      try {
+        server_.emplace(options);
+        return true;
+      } catch (const std::runtime_error&) {
+        return false;
+      }
+    };
+    ASSERT_TRUE(eventually(started, 60s)) << "the local vendor server's port " << QUILLON_LOCAL_VENDOR_PORT
+                                          << " stays taken";
   }
 
   void TearDown() override {
@@ -246,11 +253,11 @@ class NewUserTest : public ::testing::TestWithParam<Edition> {
 
 TEST_P(NewUserTest, LogsInTicksTwoPackagesStartsAndStopsTheService) {
   const TextSet& t = *GetParam().texts;
-  test::PrivateDisplay display;
-  start_window(display.name());
+  const std::string& display = test::private_x_display();
+  start_window(display);
   std::optional<RemoteTk> app;
   try {
-    app.emplace(display.name(), 30s);
+    app.emplace(display, 30s);
   } catch (const std::exception& error) {
     FAIL() << error.what() << diagnostics();
   }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "tests/support/process.h"
+#include "tests/support/remote_tk.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_texts.h"
 #include "tests/support/x_display.h"
@@ -43,18 +44,26 @@ class AlreadyRunningTest : public ::testing::TestWithParam<EditionNotice> {};
 TEST_P(AlreadyRunningTest, SecondWindowShowsTheNoticeAndExitsZero) {
   PortHolder holder;
   ASSERT_TRUE(holder.bound()) << "port " << kInstanceLockPort << " is taken by something else";
-  test::ensure_x_display();
+  // The window ends with the display when the test is killed: none is left behind.
+  const std::string& display = test::private_x_display();
   test::TempDir home;
   test::ProcessOptions options;
   options.env["HOME"] = home.path().string();
+  options.env["DISPLAY"] = display;
   test::ChildProcess window(test::edition_path(GetParam().lang), options);
 
   const std::string box = ".__tk__messagebox";
-  EXPECT_EQ(test::tk_send_when_ready("tk", "wm title " + box), GetParam().texts->notice_title);
-  EXPECT_EQ(test::tk_send("tk", box + ".msg cget -text"), GetParam().texts->already_running);
-  EXPECT_EQ(test::tk_send("tk", "wm state ."), "withdrawn");
-  EXPECT_EQ(test::tk_send("tk", "winfo children ."), box) << "the main window is never built";
-  test::tk_send("tk", box + ".ok invoke", false);
+  try {
+    test::RemoteTk app(display, std::chrono::seconds(20));
+    app.wait_until("winfo exists " + box, std::chrono::seconds(20), "the notice");
+    EXPECT_EQ(app.eval("wm title " + box), GetParam().texts->notice_title);
+    EXPECT_EQ(app.eval(box + ".msg cget -text"), GetParam().texts->already_running);
+    EXPECT_EQ(app.eval("wm state ."), "withdrawn");
+    EXPECT_EQ(app.eval("winfo children ."), box) << "the main window is never built";
+    app.eval_async(box + ".ok invoke");
+  } catch (const std::exception& error) {
+    FAIL() << error.what();
+  }
 
   EXPECT_EQ(window.wait_for(std::chrono::seconds(20)), 0);
   const auto data_dir = home.path() / ".config" / "Quillon";

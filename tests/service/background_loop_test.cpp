@@ -39,11 +39,15 @@ class LoopTest : public ::testing::Test {
   }
   ~LoopTest() override { CONF = Config(); }
 
-  // "config.ini" with these two values, loaded into CONF as start-up would.
-  void write_config(const std::string& interval, const std::string& times) {
+  // "config.ini" with these two values, as the settings dialog would save them.
+  void save_config(const std::string& interval, const std::string& times) {
     test::write_text(CONFIG_FILE, "[Network]\ninterval_seconds = " + interval + "\ntimeout = 15\nspecific_times = " +
                                       times + "\n\n[Storage]\ndefault_data_dir = " + default_folder() +
                                       "\n\n[Cleaning]\nenabled = True\nprotect_keywords = mssmart\n\n");
+  }
+  // The same, loaded into CONF as start-up would.
+  void write_config(const std::string& interval, const std::string& times) {
+    save_config(interval, times);
     CONF = Config();
     CONF.read_file(CONFIG_FILE);
   }
@@ -266,6 +270,51 @@ TEST_F(LoopTest, ARejectedLoginStopsTheServiceAndBlanksTheStoredLogin) {
   ASSERT_TRUE(stored);
   EXPECT_EQ(to_json_text(*stored),
             R"({"u": "", "p": "", "path": "/data/mine", "sel": ["a.zip", "b.zip"], "clean": false})");
+}
+
+TEST_F(LoopTest, AStopBlockStepThatFailsSkipsTheStepsAfterItAndTheServiceStillEnds) {
+  struct Case {
+    const char* name;
+    fs::path blocked;  // a folder where the step's file belongs
+    bool status_written;
+  };
+  const Case cases[] = {
+      {"status.json not written", status_file_path(), false},
+      {"run.flag not removed", run_flag_file(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(status_file_path());
+    fs::remove_all(run_flag_file());
+    test::write_text(run_flag_file(), "active");
+    if (c.blocked == run_flag_file()) fs::remove(run_flag_file());
+    fs::create_directories(c.blocked / "inside");
+    store_login("bob", "pw");
+    reject_ = true;
+    const int sleeps_before = clock_.sleeps();
+    run(1);
+    EXPECT_TRUE(passes_.empty());
+    EXPECT_EQ(clock_.sleeps() - sleeps_before, 1) << "no wait after the stop block";
+    EXPECT_TRUE(fs::exists(run_flag_file()));
+    EXPECT_EQ(read_state_file(status_file_path()).has_value(), c.status_written);
+    std::optional<Json> stored = read_credentials_object(get_hardware_fernet());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ((*stored)["u"], "bob") << "the stored login stays";
+    EXPECT_EQ((*stored)["p"], "pw");
+  }
+}
+
+TEST_F(LoopTest, SettingsSavedDuringARoundReachTheWaitsInTheirOrder) {
+  // A Wednesday; the first round runs at 12:00:03.
+  write_config("7200", "");
+  store_login("bob", "pw");
+  pass_action_ = [&] {
+    if (passes_.size() == 1) save_config("900", "13:30");
+  };
+  run(3);
+  // The wait after the first round keeps the old interval but already has the new time
+  // of day (13:30:03); the one after the second round has the new interval.
+  EXPECT_EQ(pass_gaps(), (std::vector<double>{5400, 900}));
 }
 
 TEST_F(LoopTest, AFailedRoundIsLoggedAndTheNextComesAfterTheFullWait) {

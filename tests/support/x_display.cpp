@@ -1,106 +1,126 @@
 #include "tests/support/x_display.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/stat.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <memory>
+#include <chrono>
 #include <stdexcept>
-#include <thread>
-
-#include "tests/support/process.h"
-#include "tests/support/temp_dir.h"
+#include <vector>
 
 namespace quillon::test {
 namespace {
 
-struct XvfbServer {
-  std::string display;
-  std::unique_ptr<ChildProcess> process;  // killed when the test process ends
+// Reads the display number that Xvfb writes to `fd` once it accepts connections.
+std::string read_display_number(int fd, std::chrono::milliseconds timeout) {
+  std::string text;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (text.find('\n') == std::string::npos) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) throw std::runtime_error("Xvfb did not report its display");
+    pollfd ready{fd, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+    char buffer[32];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) throw std::runtime_error("Xvfb ended before it reported its display");
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text.substr(0, text.find('\n'));
+}
+
+// Xvfb as a child that the kernel ends when the calling thread ends. -displayfd
+// makes it pick a free display number and report it once it is ready.
+int spawn_xvfb(int report_fd) {
+  std::vector<std::string> words{"/usr/bin/Xvfb", "-displayfd", std::to_string(report_fd), "-screen", "0",
+                                 "1280x1024x24", "-nolisten", "tcp"};
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    // SIGTERM lets the server remove its lock file and socket.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
+    // The report pipe is close-on-exec for every other child the test starts.
+    fcntl(report_fd, F_SETFD, 0);
+    int null_fd = open("/dev/null", O_RDWR);
+    dup2(null_fd, 0);
+    dup2(null_fd, 1);
+    dup2(null_fd, 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Asks the server to end (it then removes its lock file and socket); kills it
+// when it has not ended after two seconds.
+void stop_xvfb(int pid) {
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 200; ++i) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+    usleep(10000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+// The server, stopped when the process ends normally.
+class XvfbServer {
+ public:
+  XvfbServer() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    try {
+      pid_ = spawn_xvfb(fds[1]);
+    } catch (...) {
+      close(fds[0]);
+      close(fds[1]);
+      throw;
+    }
+    close(fds[1]);
+    try {
+      name_ = ":" + read_display_number(fds[0], std::chrono::seconds(20));
+    } catch (...) {
+      close(fds[0]);
+      stop_xvfb(pid_);
+      throw;
+    }
+    close(fds[0]);
+  }
+  ~XvfbServer() { stop_xvfb(pid_); }
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+  const std::string& name() const { return name_; }
+
+ private:
+  int pid_ = -1;
+  std::string name_;
 };
 
-// The process id in an X server's lock file, or -1.
-int lock_owner(int number) {
-  try {
-    return std::stoi(read_text("/tmp/.X" + std::to_string(number) + "-lock"));
-  } catch (const std::exception&) {
-    return -1;
-  }
-}
-
-// A display number in use by a running server (a lock left by a server that
-// was killed is not: Xvfb takes such a number over).
-bool display_in_use(int number) {
-  int owner = lock_owner(number);
-  return owner > 0 && ::kill(owner, 0) == 0;
-}
-
-XvfbServer start_xvfb() {
-  for (int number = 90 + static_cast<int>(getpid() % 400); number < 1000; ++number) {
-    if (display_in_use(number)) continue;
-    ProcessOptions options;
-    options.args = {":" + std::to_string(number), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
-    auto process = std::make_unique<ChildProcess>("/usr/bin/Xvfb", options);
-    for (int i = 0; i < 100; ++i) {
-      // Another test process may have started a server on the same number at the
-      // same moment: the display is ours only when the lock file names our server.
-      if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)) &&
-          lock_owner(number) == process->pid())
-        return {":" + std::to_string(number), std::move(process)};
-      if (process->wait_for(std::chrono::milliseconds(50))) break;  // it ended: try the next number
-    }
-  }
-  throw std::runtime_error("cannot start Xvfb");
-}
-
 }  // namespace
+
+const std::string& private_x_display() {
+  // One for the whole process: Tk keeps a display connection open after its
+  // interpreter is deleted, and ends the process when that server goes away.
+  static const XvfbServer server;
+  return server.name();
+}
 
 const std::string& ensure_x_display() {
   static const std::string display = [] {
     if (const char* current = getenv("DISPLAY"); current != nullptr && *current != '\0') return std::string(current);
-    static XvfbServer server = start_xvfb();
-    setenv("DISPLAY", server.display.c_str(), 1);
-    return server.display;
+    return private_x_display();
   }();
+  setenv("DISPLAY", display.c_str(), 1);
   return display;
-}
-
-std::string tk_send(const std::string& app, const std::string& script, bool wait) {
-  ensure_x_display();
-  TempDir dir;
-  const auto script_file = dir.path() / "send.tcl";
-  const auto result_file = dir.path() / "result.txt";
-  // The result is written to a file: standard output is not kept by run_program.
-  write_text(script_file,
-             "wm withdraw .\n"
-             "set code [catch {send " + std::string(wait ? "" : "-async ") + "{" + app +
-                 "} [lindex $argv 0]} result]\n"
-             "set out [open [lindex $argv 1] w]\n"
-             "fconfigure $out -encoding utf-8\n"
-             "puts -nonewline $out $result\n"
-             "close $out\n"
-             "exit $code\n");
-  ProcessOptions options;
-  options.args = {script_file.string(), script, result_file.string()};
-  options.timeout = std::chrono::seconds(20);
-  ProcessResult run = run_program("/usr/bin/wish8.6", options);
-  std::string result = std::filesystem::exists(result_file) ? read_text(result_file) : run.standard_error;
-  if (run.exit_status != 0) throw std::runtime_error("send to " + app + " failed: " + result);
-  return result;
-}
-
-std::string tk_send_when_ready(const std::string& app, const std::string& script, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    try {
-      return tk_send(app, script);
-    } catch (const std::exception&) {
-      if (std::chrono::steady_clock::now() >= deadline) throw;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
 }
 
 }  // namespace quillon::test

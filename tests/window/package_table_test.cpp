@@ -216,13 +216,13 @@ TEST_F(PackageTableTest, ATickDuringAFetchIsNeitherLoggedNorSaved) {
   serve_package_list({{"a.zip", ""}, {"b.zip", ""}});
   open_window();  // the start-up check fetches the list
   ASSERT_TRUE(run_until([&] { return rows().size() == 2 && !app_->loading_files && daemon_threads_running() == 0; }));
-  run_for(milliseconds(20));
+  ASSERT_TRUE(run_posted());  // the drawings' log lines
   const std::string saved_before = read_text(DATA_DIR / "creds.dat");
   const std::size_t lines = log_lines().size();
 
   app_->loading_files = true;  // a fetch under way
   invoke(rows().at(1).tick_box);
-  run_for(milliseconds(50));
+  ASSERT_TRUE(run_posted());  // what the tick posted
   EXPECT_EQ(log_lines().size(), lines);
   EXPECT_EQ(read_text(DATA_DIR / "creds.dat"), saved_before);
   // The status poll still follows: the button now sees a tick.

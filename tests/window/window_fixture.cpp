@@ -86,9 +86,12 @@ QLNVellApp& WindowTest::open_window() {
 void WindowTest::close_window() {
   run_until([] { return daemon_threads_running() == 0; });
   run_for(std::chrono::milliseconds(20));
+  // What is still queued would reach the window after it is gone: dropped, as in TearDown.
+  stop_main_thread_queue();
   app_.reset();
   tk::stop();
   tk::start("window_tests");
+  start_main_thread_queue();
 }
 
 bool WindowTest::run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
@@ -104,6 +107,13 @@ bool WindowTest::run_until(const std::function<bool()>& done, std::chrono::milli
 void WindowTest::run_for(std::chrono::milliseconds time) {
   const auto deadline = std::chrono::steady_clock::now() + time;
   run_until([deadline] { return std::chrono::steady_clock::now() >= deadline; }, time + std::chrono::seconds(1));
+}
+
+bool WindowTest::run_posted(std::chrono::milliseconds timeout) {
+  // Posts run in order: once this one has run, so has everything posted before it.
+  auto ran = std::make_shared<bool>(false);
+  post_to_main_thread([ran] { *ran = true; });
+  return run_until([&] { return *ran; }, timeout);
 }
 
 std::vector<std::string> WindowTest::log_lines() {
@@ -173,7 +183,9 @@ void WindowTest::fetch_packages() {
   const int drawn = static_cast<int>(log_messages().size());
   app_->refresh_file_list();
   ASSERT_TRUE(run_until([&] { return !app_->loading_files && daemon_threads_running() == 0; }));
-  run_for(std::chrono::milliseconds(10));
+  // Each drawing posts its log line, so the lines stand behind the end of the
+  // fetch: wait for them too.
+  ASSERT_TRUE(run_posted());
   ASSERT_GT(static_cast<int>(log_messages().size()), drawn);
 }
 

@@ -60,6 +60,9 @@ class WindowTest : public ::testing::Test {
   bool run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(15));
   // Runs the event loop for a while.
   void run_for(std::chrono::milliseconds time);
+  // Runs the event loop until everything posted to the main thread before the
+  // call has run; false when `timeout` passes first.
+  bool run_posted(std::chrono::milliseconds timeout = std::chrono::seconds(15));
 
   // The log pane's lines, and the same without their "[HH:MM:SS] " stamps.
   std::vector<std::string> log_lines();

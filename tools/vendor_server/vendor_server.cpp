@@ -70,6 +70,12 @@ VendorServer::VendorServer(ServerOptions options) : state_(std::make_unique<Stat
   });
   if (!s.http->is_valid()) throw std::runtime_error("vendor server: TLS set-up failed");
   s.http->set_tcp_nodelay(true);  // headers and body go out as written
+  // SO_REUSEADDR only: the library's default sets SO_REUSEPORT, which lets a
+  // second server bind a busy port and take part of its connections.
+  s.http->set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof yes);
+  });
   auto handler = [&shared = s.shared](const httplib::Request& request, httplib::Response& response) {
     detail::handle_request(shared, request, response);
   };

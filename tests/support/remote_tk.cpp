@@ -1,4 +1,4 @@
-#include "tests/e2e/remote_tk.h"
+#include "tests/support/remote_tk.h"
 
 #include <tcl.h>
 #include <tk.h>
@@ -12,9 +12,9 @@ namespace {
 
 // Installed in the program first: runs a script and sends its outcome back.
 constexpr const char* kAnswerProc =
-    "proc ::e2e_answer {to id script} {\n"
+    "proc ::test_answer {to id script} {\n"
     "  set code [catch {uplevel #0 $script} result]\n"
-    "  send -async -- $to [list set ::e2e_reply($id) [list $code $result]]\n"
+    "  send -async -- $to [list set ::test_reply($id) [list $code $result]]\n"
     "}";
 
 }  // namespace
@@ -24,17 +24,22 @@ RemoteTk::RemoteTk(const std::string& display, std::chrono::milliseconds timeout
   interp_ = Tcl_CreateInterp();
   Tcl_SetVar2(interp_, "argv", nullptr, ("-display " + display).c_str(), TCL_GLOBAL_ONLY);
   Tcl_SetVar2(interp_, "argc", nullptr, "2", TCL_GLOBAL_ONLY);
-  if (Tcl_Init(interp_) != TCL_OK || Tk_Init(interp_) != TCL_OK)
-    throw std::runtime_error(std::string("cannot start the test's Tk: ") + Tcl_GetStringResult(interp_));
-  local_eval("wm withdraw .");
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  target_ = wait_for(
-      "set others [lsearch -all -inline -exact -not [winfo interps] [tk appname]]\n"
-      "if {[llength $others] == 1} {lindex $others 0}",
-      [](const std::string& name) { return !name.empty(); }, timeout, "the program's Tk interpreter");
-  // Queued until the program's event loop runs; the first answer shows that it does.
-  local_eval("send -async -- " + quote(target_) + " " + quote(kAnswerProc));
-  eval("expr 1", std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+  try {
+    if (Tcl_Init(interp_) != TCL_OK || Tk_Init(interp_) != TCL_OK)
+      throw std::runtime_error(std::string("cannot start the test's Tk: ") + Tcl_GetStringResult(interp_));
+    local_eval("wm withdraw .");
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    target_ = wait_for(
+        "set others [lsearch -all -inline -exact -not [winfo interps] [tk appname]]\n"
+        "if {[llength $others] == 1} {lindex $others 0}",
+        [](const std::string& name) { return !name.empty(); }, timeout, "the program's Tk interpreter");
+    // Queued until the program's event loop runs; the first answer shows that it does.
+    local_eval("send -async -- " + quote(target_) + " " + quote(kAnswerProc));
+    eval("expr 1", std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+  } catch (...) {
+    Tcl_DeleteInterp(interp_);
+    throw;
+  }
 }
 
 RemoteTk::~RemoteTk() {
@@ -59,9 +64,9 @@ std::string RemoteTk::local_eval(std::string_view script) {
 }
 
 std::string RemoteTk::eval(std::string_view script, std::chrono::milliseconds timeout) {
-  const std::string slot = "::e2e_reply(" + std::to_string(++next_id_) + ")";
+  const std::string slot = "::test_reply(" + std::to_string(++next_id_) + ")";
   local_eval("send -async -- " + quote(target_) + " " +
-             quote("::e2e_answer " + quote(local_eval("tk appname")) + " " + std::to_string(next_id_) + " " +
+             quote("::test_answer " + quote(local_eval("tk appname")) + " " + std::to_string(next_id_) + " " +
                    quote(script)));
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (local_eval("info exists " + slot) != "1") {
