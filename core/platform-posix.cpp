@@ -44,6 +44,8 @@ std::string processor_description() {
   return info.machine;
 }
 
+void end_process_now(int status) { std::quick_exit(status); }
+
 std::tm local_tm(std::time_t when) {
   std::tm local{};
   localtime_r(&when, &local);

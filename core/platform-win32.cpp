@@ -46,6 +46,14 @@ std::string processor_description() {
   }
 }
 
+// The C runtime's quick_exit is missing from some Windows runtimes; ending the
+// process directly has the same effect.
+void end_process_now(int status) {
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+  for (;;) {
+  }
+}
+
 std::tm local_tm(std::time_t when) {
   std::tm local{};
   localtime_s(&local, &when);

@@ -27,6 +27,10 @@ std::filesystem::path executable_path();
 // Broken-down local time, thread-safe.
 std::tm local_tm(std::time_t when);
 
+// Ends the process with `status` without running destructors or waiting for
+// other threads (which may be blocked in a request).
+[[noreturn]] void end_process_now(int status);
+
 // The platform's line end for text files: CR LF on Windows.
 const char* line_end();
 

@@ -38,7 +38,7 @@ ProcessRole run_startup(int argc, char** argv) {
 void exit_process(int status) {
   close_error_log();
   std::fflush(nullptr);
-  std::quick_exit(status);
+  end_process_now(status);
 }
 
 }  // namespace quillon
