@@ -5,6 +5,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "core/utf8.h"
+
 namespace quillon {
 namespace {
 
@@ -62,18 +64,11 @@ std::string encode_form(const std::vector<std::pair<std::string, std::string>>& 
 std::optional<std::string> utf8_to_latin1(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      out += static_cast<char>(lead);
-      continue;
-    }
-    // Latin-1 reaches U+00FF: two-byte sequences C2 80 to C3 BF only.
-    if ((lead != 0xC2 && lead != 0xC3) || i + 1 >= text.size()) return std::nullopt;
-    auto next = static_cast<unsigned char>(text[i + 1]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    out += static_cast<char>(((lead & 0x03) << 6) | (next & 0x3F));
-    ++i;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Char decoded = decode_utf8(text, i);
+    if (decoded.fault != Utf8Fault::none || decoded.code > 0xFF) return std::nullopt;
+    out += static_cast<char>(decoded.code);
+    i += decoded.length;
   }
   return out;
 }

@@ -5,27 +5,17 @@
 
 #include <optional>
 
+#include "core/utf8.h"
+
 namespace quillon {
 namespace {
 
-struct Decoded {
-  char32_t c;
-  std::size_t length;
-};
-
-// The UTF-8 character starting at `at`; nullopt for a malformed sequence.
-std::optional<Decoded> decode_at(std::string_view text, std::size_t at) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(at);
-  if (lead < 0x80) return Decoded{lead, 1};
-  std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-  if (length == 0 || lead > 0xF4 || at + length > text.size()) return std::nullopt;
-  char32_t c = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (byte(at + i) & 0x3F);
-  }
-  return Decoded{c, length};
+// The character at `at`, or nullopt where the bytes are not valid UTF-8
+// (broken, overlong, a surrogate, beyond U+10FFFF): such bytes stop the trimming.
+std::optional<Utf8Char> decode_at(std::string_view text, std::size_t at) {
+  Utf8Char decoded = decode_utf8(text, at);
+  if (decoded.fault != Utf8Fault::none) return std::nullopt;
+  return decoded;
 }
 
 // The start of the character that ends just before `end` (a continuation run of at most three bytes).
@@ -47,14 +37,14 @@ std::string_view trim_white_space(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
     auto decoded = decode_at(text, begin);
-    if (!decoded || !is_white_space(decoded->c)) break;
+    if (!decoded || !is_white_space(decoded->code)) break;
     begin += decoded->length;
   }
   std::size_t end = text.size();
   while (end > begin) {
     std::size_t start = start_of_last(text, end);
     auto decoded = decode_at(text, start);
-    if (!decoded || start + decoded->length != end || !is_white_space(decoded->c)) break;
+    if (!decoded || start + decoded->length != end || !is_white_space(decoded->code)) break;
     end = start;
   }
   return text.substr(begin, end - begin);

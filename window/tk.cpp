@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/error_log.h"
+#include "core/utf8.h"
 
 namespace quillon::tk {
 namespace {
@@ -76,24 +77,6 @@ int report_to_stderr(ClientData, Tcl_Interp*, int count, Tcl_Obj* const words[])
   if (count > 1) std::fprintf(stderr, "Tk background error: %s\n", Tcl_GetString(words[1]));
   std::fflush(stderr);
   return TCL_OK;
-}
-
-// The character of well-formed UTF-8 at `at` and its length; length 0 for a
-// malformed, overlong or surrogate sequence.
-std::pair<char32_t, std::size_t> decode_utf8(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  if (lead < 0x80) return {lead, 1};
-  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-  if (length == 0 || lead > 0xF4 || at + length > text.size()) return {0, 0};
-  char32_t c = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return {0, 0};
-    c = (c << 6) | (byte(at + i) & 0x3F);
-  }
-  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {0, 0};
-  return {c, length};
 }
 
 void append_utf8(std::string& out, char32_t c) {
@@ -198,13 +181,14 @@ std::string to_lower(std::string_view text) {
   std::string lowered;
   lowered.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
-    const auto [c, length] = decode_utf8(text, at);
-    if (length == 0) {  // not UTF-8: the byte as it is
+    const Utf8Char decoded = decode_utf8(text, at);
+    if (decoded.fault != Utf8Fault::none) {  // not well-formed UTF-8: the byte as it is
       lowered += text[at++];
       continue;
     }
+    const char32_t c = decoded.code;
     append_utf8(lowered, c <= 0xFFFF ? static_cast<char32_t>(Tcl_UniCharToLower(static_cast<int>(c))) : c);
-    at += length;
+    at += decoded.length;
   }
   return lowered;
 }

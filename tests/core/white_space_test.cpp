@@ -38,7 +38,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TrimCase{"zero_width_space_kept", "\u200bx\u200b", "\u200bx\u200b"},
                       TrimCase{"accented_letter_kept", " é ", "é"},
                       // a malformed byte stops the trimming and is kept
-                      TrimCase{"malformed_bytes_kept", " \xa0x\xc2 ", "\xa0x\xc2"}),
+                      TrimCase{"malformed_bytes_kept", " \xa0x\xc2 ", "\xa0x\xc2"},
+                      // an overlong blank is not valid UTF-8: kept, and it stops the trimming
+                      TrimCase{"overlong_blank_kept", "\xe0\x80\xa0x\xe0\x80\xa0", "\xe0\x80\xa0x\xe0\x80\xa0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

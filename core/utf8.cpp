@@ -1,0 +1,28 @@
+#include "core/utf8.h"
+
+namespace quillon {
+
+Utf8Char decode_utf8(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) return {lead, 1, Utf8Fault::none};
+  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (length == 0 || lead > 0xF4 || at + length > text.size()) return {0, 0, Utf8Fault::malformed};
+  char32_t code = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return {0, 0, Utf8Fault::malformed};
+    code = (code << 6) | (byte(at + i) & 0x3F);
+  }
+  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  Utf8Fault fault = Utf8Fault::none;
+  if (code < kSmallest[length]) {
+    fault = Utf8Fault::overlong;
+  } else if (code >= 0xD800 && code <= 0xDFFF) {
+    fault = Utf8Fault::surrogate;
+  } else if (code > 0x10FFFF) {
+    fault = Utf8Fault::too_large;
+  }
+  return {code, length, fault};
+}
+
+}  // namespace quillon

@@ -1,0 +1,29 @@
+#pragma once
+// Decoding one UTF-8 character at a time.
+#include <cstddef>
+#include <string_view>
+
+namespace quillon {
+
+// What is wrong with the bytes at a position, if anything. `malformed` is
+// broken structure: a byte that cannot start a character (80 to C1, F5 to FF),
+// a missing continuation byte or the text ending inside the character. The
+// other faults are complete sequences that spell a value UTF-8 forbids.
+enum class Utf8Fault {
+  none,
+  malformed,
+  overlong,    // longer than the value needs, e.g. E0 80 A0 for U+0020
+  surrogate,   // U+D800 to U+DFFF
+  too_large,   // above U+10FFFF
+};
+
+struct Utf8Char {
+  char32_t code = 0;       // the value the bytes spell; 0 when malformed
+  std::size_t length = 0;  // bytes of the sequence; 0 when malformed
+  Utf8Fault fault = Utf8Fault::none;
+};
+
+// The character whose first byte is text[at]; `at` must be inside `text`.
+Utf8Char decode_utf8(std::string_view text, std::size_t at);
+
+}  // namespace quillon
