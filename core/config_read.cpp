@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/config.h"
+#include "core/utf8.h"
 
 namespace quillon {
 namespace {
@@ -26,32 +27,10 @@ std::string_view strip(std::string_view text) {
 // Offset of the first byte that does not belong to well-formed UTF-8 (no
 // overlong forms, no surrogates, nothing above U+10FFFF), or nullopt.
 std::optional<std::size_t> first_invalid_utf8(std::string_view text) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   for (std::size_t i = 0; i < text.size();) {
-    unsigned char lead = byte(i);
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return i;
-    }
-    if (i + length > text.size()) return i;
-    if (byte(i + 1) < low || byte(i + 1) > high) return i;
-    for (std::size_t k = 2; k < length; ++k)
-      if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return i;
-    i += length;
+    const Utf8Char decoded = decode_utf8(text, i);
+    if (decoded.fault != Utf8Fault::none) return i;
+    i += decoded.length;
   }
   return std::nullopt;
 }

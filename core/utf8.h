@@ -1,6 +1,7 @@
 #pragma once
-// Decoding one UTF-8 character at a time.
+// Decoding and encoding one UTF-8 character at a time.
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace quillon {
@@ -25,5 +26,8 @@ struct Utf8Char {
 
 // The character whose first byte is text[at]; `at` must be inside `text`.
 Utf8Char decode_utf8(std::string_view text, std::size_t at);
+
+// Appends the UTF-8 bytes of `c` (at most U+10FFFF) to `out`.
+void append_utf8(std::string& out, char32_t c);
 
 }  // namespace quillon

@@ -80,5 +80,24 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"lead_for_last_continuation", "\xE2\x82\xC3\xA9", 0, 0, 0, kMalformed}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The smallest and largest value of each length encode to the bytes that decode to them.
+TEST(AppendUtf8, EncodesEachLengthAndDecodesBack) {
+  const struct {
+    char32_t code;
+    const char* bytes;
+  } cases[] = {{0x00, "\x00"},         {0x7F, "\x7f"},         {0x80, "\xc2\x80"},
+               {0x7FF, "\xdf\xbf"},   {0x800, "\xe0\xa0\x80"}, {0xFFFF, "\xef\xbf\xbf"},
+               {0x10000, "\xf0\x90\x80\x80"}, {0x10FFFF, "\xf4\x8f\xbf\xbf"}};
+  for (const auto& c : cases) {
+    const std::string bytes = c.code == 0 ? std::string(1, '\0') : std::string(c.bytes);
+    std::string encoded;
+    append_utf8(encoded, c.code);
+    EXPECT_EQ(encoded, bytes) << std::hex << static_cast<unsigned>(c.code);
+    const Utf8Char decoded = decode_utf8(encoded, 0);
+    EXPECT_EQ(decoded.code, c.code);
+    EXPECT_EQ(decoded.fault, Utf8Fault::none);
+  }
+}
+
 }  // namespace
 }  // namespace quillon
