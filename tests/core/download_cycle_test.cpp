@@ -12,7 +12,7 @@
 #include "core/globals.h"
 #include "core/pending_files.h"
 #include "core/state_files.h"
-#include "tests/core/zip_maker.h"
+#include "tests/support/zip_maker.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_texts.h"
 #include "tests/support/vendor_server_fixture.h"

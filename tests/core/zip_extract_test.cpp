@@ -8,7 +8,7 @@
 
 #include "core/file_in_use.h"
 #include "tests/core/without_root.h"
-#include "tests/core/zip_maker.h"
+#include "tests/support/zip_maker.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillon {

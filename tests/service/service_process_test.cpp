@@ -18,7 +18,7 @@
 #include "service/service_control.h"
 #include "service/service_files.h"
 #include "service/service_lock.h"
-#include "tests/core/zip_maker.h"
+#include "tests/support/zip_maker.h"
 #include "tests/service/wait_until.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"

@@ -1,15 +1,12 @@
-#include "tests/core/zip_maker.h"
+#include "tests/support/zip_maker.h"
+
+#include <zlib.h>
 
 namespace quillon::test {
 namespace {
 
-std::uint32_t crc32(const std::string& data) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char byte : data) {
-    crc ^= byte;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
+std::uint32_t crc_of(const std::string& data) {
+  return static_cast<std::uint32_t>(::crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
 void put16(std::string& out, std::uint32_t value) {
@@ -29,7 +26,7 @@ std::string zip_bytes(const std::vector<ZipMember>& members) {
   std::string directory;
   for (const ZipMember& m : members) {
     const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
-    const std::uint32_t crc = crc32(m.content) ^ (m.wrong_crc ? 1u : 0u);
+    const std::uint32_t crc = crc_of(m.content) ^ (m.wrong_crc ? 1u : 0u);
     const std::uint16_t flags = static_cast<std::uint16_t>((m.encrypted ? 1 : 0) | (m.utf8_flag ? 0x800 : 0));
     const auto size = static_cast<std::uint32_t>(m.content.size());
     auto common = [&](std::string& header) {
