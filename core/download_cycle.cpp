@@ -11,7 +11,9 @@
 #include "core/file_in_use.h"
 #include "core/globals.h"
 #include "core/http_date.h"
+#include "core/local_file_name.h"
 #include "core/platform.h"
+#include "core/staged_install.h"
 #include "core/state_files.h"
 #include "core/vendor_api.h"
 #include "core/white_space.h"
@@ -106,7 +108,7 @@ class SyncPass {
     for (const auto& item : files->items()) {
       const std::string& name = item.key();
       bool ticked = std::find(selected_files_.begin(), selected_files_.end(), name) != selected_files_.end();
-      if (ticked && is_plain_file_name(name)) to_dl.push_back(name);
+      if (ticked && is_plain_file_name(name) && has_package_folder_name(name)) to_dl.push_back(name);
     }
     return to_dl;
   }
@@ -118,6 +120,7 @@ class SyncPass {
       return;
     }
     fs::create_directories(target_dir_);
+    discard_staging_folder(staging_dir());
     clean_enabled_ = CONF.get_bool("Cleaning", "enabled", false).value_or(false);
     read_protect_keywords();
     pending_data_ = read_pending_extracts();
@@ -185,19 +188,20 @@ class SyncPass {
     pending_data_.erase(f_name);
   }
 
-  // Streams the archive to `f_path`; the file is created when the reply arrives,
-  // so a connection lost before the body leaves it empty.
+  // Streams the archive to `f_path`; the file is created anew (a file or link of
+  // that name deleted) when the reply arrives, so a connection lost before the body
+  // leaves it empty.
   void download(const std::string& f_url, const fs::path& f_path) {
-    std::optional<ReplacementFile> out;
+    std::optional<NewFile> out;
     download_package(
         f_url, auth_, tout_,
         [&](std::string_view piece) {
           if (piece.empty()) return;
-          if (!out) out.emplace(f_path);
+          if (!out) out.emplace(f_path, ExistingEntry::remove);
           out->write(piece);
         },
-        [&] { out.emplace(f_path); });
-    if (!out) out.emplace(f_path);
+        [&] { out.emplace(f_path, ExistingEntry::remove); });
+    if (!out) out.emplace(f_path, ExistingEntry::remove);
     out->close();
   }
 
@@ -242,11 +246,15 @@ class SyncPass {
     const fs::path f_path = target_dir_ / path_from_utf8(f_name);
     download(f_url, f_path);
 
-    // The archive is checked before the package folder is cleaned, so an error page
-    // or a truncated download leaves the installed files alone.
-    std::optional<ZipArchive> archive;
+    // Every member is extracted and checked into the staging folder before the
+    // package folder is touched, so a damaged archive leaves the installed files as
+    // they were.
+    std::optional<StagingFolder> staging;
+    std::vector<std::string> staged_names;
     try {
-      archive.emplace(f_path);
+      ZipArchive archive(f_path);
+      staging.emplace(staging_dir());
+      staged_names = extract_flat(archive, staging->path());
     } catch (const std::exception& error) {
       extraction_failed(f_name, error);
       return;
@@ -259,12 +267,13 @@ class SyncPass {
     std::vector<std::string> pending_files_for_this_zip;
     try {
       fs::create_directories(specific_target_dir);
-      pending_files_for_this_zip = extract_flat(*archive, specific_target_dir, specific_pending_dir);
-      archive.reset();
+      pending_files_for_this_zip =
+          install_staged(staging->path(), staged_names, specific_target_dir, specific_pending_dir);
     } catch (const std::exception& error) {
       extraction_failed(f_name, error);
       return;
     }
+    staging.reset();
 
     if (!pending_files_for_this_zip.empty()) {
       pending_data_[f_name] = make_pending_entry(specific_target_dir, specific_pending_dir, pending_files_for_this_zip);
@@ -281,6 +290,8 @@ class SyncPass {
       // The archive stays; the next download replaces it.
     }
   }
+
+  fs::path staging_dir() const { return target_dir_ / path_from_utf8(kStagingFolderName); }
 
   const BasicAuth auth_;
   const std::vector<std::string>& selected_files_;
@@ -302,6 +313,13 @@ class SyncPass {
 
 bool is_plain_file_name(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
+}
+
+bool has_package_folder_name(const std::string& name) {
+  std::string clean_name = clean_package_name(name);
+  std::string local_name = local_file_name(clean_name);
+  return clean_name != name && is_plain_file_name(clean_name) && is_plain_file_name(local_name) &&
+         local_name != local_file_name(name) && !is_staging_folder_name(local_name);
 }
 
 std::string clean_package_name(const std::string& name) {

@@ -9,9 +9,10 @@ namespace quillon {
 
 // Asks the server for its package list, probes each ticked package's archive
 // (HEAD, Last-Modified), downloads those newer than "download_records.json" says,
-// cleans the package folder except protected entries, extracts the archive flat
-// (deferring files that cannot be written now into PENDING_DIR) and records the
-// installed time. Every step is reported through `log_func` when given, else into
+// extracts the archive flat into a staging folder, and only when every member has
+// been read whole cleans the package folder except protected entries and moves the
+// new files in (deferring files held open by another program into PENDING_DIR),
+// then records the installed time. Every step is reported through `log_func` when given, else into
 // "status.json". A missing or unusable Network/timeout, or an unreadable download
 // base URL, throws before anything is reported; every later failure is reported
 // and logged, and the pass returns normally.
@@ -21,6 +22,11 @@ void run_download_cycle(const std::string& user, const std::string& pwd, const s
 // True for a name the pass may turn into a path: not empty, neither "." nor "..",
 // without "/", "\" and ":".
 bool is_plain_file_name(const std::string& name);
+
+// True when a plain package name gives a folder of its own: its clean name is a
+// plain name that differs from the name (else the archive and the folder would
+// share one path), as this system stores it, and is not the staging folder's.
+bool has_package_folder_name(const std::string& name);
 
 // The name without its last extension ("a.b.zip" -> "a.b"); a name without "." or
 // with only dots before its last "." (".zip") stays whole.

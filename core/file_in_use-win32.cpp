@@ -25,21 +25,51 @@ void refuse_if_held(const std::filesystem::path& path, const std::string& what) 
 
 HANDLE as_handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
+// The cross-volume part of a move: CopyFileExW (content, times and attributes)
+// into a new temporary file beside `to`, which then replaces `to`, so `to` is
+// never seen half-copied; the source is deleted last.
+void copy_then_delete(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::filesystem::path temp;
+  for (unsigned attempt = 0;; ++attempt) {
+    temp = to.parent_path() / (L"." + to.filename().wstring() + L"." + std::to_wstring(GetCurrentProcessId()) +
+                               L"-" + std::to_wstring(GetTickCount64() + attempt) + L".tmp");
+    if (CopyFileExW(from.c_str(), temp.c_str(), nullptr, nullptr, nullptr, COPY_FILE_FAIL_IF_EXISTS)) break;
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS) {
+      if (attempt < 100) continue;
+    } else {
+      DeleteFileW(temp.c_str());  // what a failed copy may have left
+    }
+    fail(error, "cannot copy to", to);
+  }
+  if (!MoveFileExW(temp.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    DWORD error = GetLastError();
+    DeleteFileW(temp.c_str());
+    fail(error, "cannot replace", to);
+  }
+  if (!DeleteFileW(from.c_str())) fail_last("cannot delete", from);
+}
+
 }  // namespace
 
-ReplacementFile::ReplacementFile(const std::filesystem::path& path)
+NewFile::NewFile(const std::filesystem::path& path, ExistingEntry existing)
     : path_(path), handle_(reinterpret_cast<Handle>(INVALID_HANDLE_VALUE)) {
   refuse_if_held(path, "cannot write");
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (existing == ExistingEntry::remove && !DeleteFileW(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+    fail_last("cannot replace", path);
+  // CREATE_NEW fails on any existing name, a link included; the flag keeps a
+  // reparse point from being followed should one appear in between.
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) fail_last("cannot write", path);
   handle_ = reinterpret_cast<Handle>(file);
 }
 
-ReplacementFile::~ReplacementFile() {
+NewFile::~NewFile() {
   if (as_handle(handle_) != INVALID_HANDLE_VALUE) CloseHandle(as_handle(handle_));
 }
 
-void ReplacementFile::write(std::string_view bytes) {
+void NewFile::write(std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD chunk = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
     DWORD written = 0;
@@ -48,7 +78,7 @@ void ReplacementFile::write(std::string_view bytes) {
   }
 }
 
-void ReplacementFile::close() {
+void NewFile::close() {
   HANDLE file = as_handle(handle_);
   if (file == INVALID_HANDLE_VALUE) return;
   handle_ = reinterpret_cast<Handle>(INVALID_HANDLE_VALUE);
@@ -60,13 +90,17 @@ void delete_file(const std::filesystem::path& path) {
   if (!DeleteFileW(path.c_str())) fail_last("cannot delete", path);
 }
 
-// MOVEFILE_COPY_ALLOWED does the cross-volume copy (content, times and attributes)
-// and deletes the source.
 void move_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   refuse_if_held(from, "cannot move");
   refuse_if_held(to, "cannot replace");
-  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
-    fail_last("cannot move " + path_to_utf8(from) + " to", to);
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return;
+  if (GetLastError() != ERROR_NOT_SAME_DEVICE) fail_last("cannot move " + path_to_utf8(from) + " to", to);
+  copy_then_delete(from, to);
+}
+
+bool is_held_open_error(const std::error_code& error) {
+  return error.category() == std::system_category() &&
+         (error.value() == ERROR_SHARING_VIOLATION || error.value() == ERROR_LOCK_VIOLATION);
 }
 
 }  // namespace quillon

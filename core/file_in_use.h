@@ -11,18 +11,27 @@
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace quillon {
 
-// A file written from its start, created or emptied when it is opened.
-class ReplacementFile {
+// What a NewFile does with an entry already at its path.
+enum class ExistingEntry {
+  refuse,  // fail: the file is created only where nothing is
+  remove   // delete a file or link there first (a folder still makes it fail)
+};
+
+// A file created by this program and written from its start. It is always a new
+// file (O_CREAT | O_EXCL | O_NOFOLLOW; CREATE_NEW without following a reparse
+// point), so a link planted at its name is never written through.
+class NewFile {
  public:
-  // Throws std::system_error when the file cannot be opened for writing.
-  explicit ReplacementFile(const std::filesystem::path& path);
-  ~ReplacementFile();  // closes the file; a close error is lost here, use close()
-  ReplacementFile(const ReplacementFile&) = delete;
-  ReplacementFile& operator=(const ReplacementFile&) = delete;
+  // Throws std::system_error when the file cannot be created.
+  explicit NewFile(const std::filesystem::path& path, ExistingEntry existing = ExistingEntry::refuse);
+  ~NewFile();  // closes the file; a close error is lost here, use close()
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
 
   // Throws std::system_error.
   void write(std::string_view bytes);
@@ -38,9 +47,15 @@ class ReplacementFile {
 void delete_file(const std::filesystem::path& path);
 
 // Moves a file: a rename, or when that crosses volumes a copy with the file's times
-// and permission bits followed by deleting the source. A file at `to` is replaced;
-// the folder of `to` is not created. Throws std::system_error.
+// and permission bits into a new temporary file beside `to`, renamed over `to`,
+// then deleting the source. A file or link at `to` is replaced (a link is never
+// written through); when the copy fails the temporary file is removed and `to`
+// keeps its content. The folder of `to` is not created. Throws std::system_error.
 void move_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// True for the failure of an operation above on a file that another program holds
+// open (a sharing or lock violation on Windows; the test marks everywhere).
+bool is_held_open_error(const std::error_code& error);
 
 // Removes a folder with everything in it, deleting files with delete_file.
 // stop_at_first_failure throws at the first entry that cannot be removed;

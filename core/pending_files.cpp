@@ -28,11 +28,10 @@ std::filesystem::path folder_of(const Json& entry, const char* key, const std::s
   return path_from_utf8(it->get<std::string>());
 }
 
-// Moves one deferred file into place; false when it has to wait.
+// Moves one deferred file into place; false when it has to wait. The move itself
+// replaces the old file, so a move that fails leaves it whole.
 bool move_into_place(const std::filesystem::path& src, const std::filesystem::path& dst) {
   try {
-    std::error_code error;
-    if (std::filesystem::exists(std::filesystem::symlink_status(dst, error))) delete_file(dst);
     move_file(src, dst);
     return true;
   } catch (const std::exception&) {

@@ -3,6 +3,8 @@
 #include <zip.h>
 
 #include <system_error>
+#include <unordered_set>
+#include <utility>
 
 #include "core/file_in_use.h"
 #include "core/local_file_name.h"
@@ -55,29 +57,23 @@ std::string ZipArchive::member_name(std::size_t index) const {
 void ZipArchive::extract_member(std::size_t index, const std::filesystem::path& file) const {
   zip_file_t* member = zip_fopen_index(archive_, index, 0);
   if (member == nullptr) throw ZipError(zip_strerror(archive_));
-  // The content goes into a file beside the target first and replaces it only when
-  // it is complete, so a damaged member never destroys the file it would replace.
-  std::filesystem::path part = file;
-  part += ".quillon-part";
   try {
-    {
-      ReplacementFile out(part);
-      for (;;) {
-        zip_int64_t n = zip_fread(member, buffer_.data(), buffer_.size());
-        if (n < 0) throw ZipError(zip_file_strerror(member));
-        if (n == 0) break;
-        out.write(std::string_view(buffer_.data(), static_cast<std::size_t>(n)));
-      }
-      out.close();
+    NewFile out(file, ExistingEntry::remove);
+    for (;;) {
+      // libzip checks the member's CRC when its end is read.
+      zip_int64_t n = zip_fread(member, buffer_.data(), buffer_.size());
+      if (n < 0) throw ZipError(zip_file_strerror(member));
+      if (n == 0) break;
+      out.write(std::string_view(buffer_.data(), static_cast<std::size_t>(n)));
     }
+    out.close();
     zip_file_t* done = member;
     member = nullptr;
     if (int code = zip_fclose(done); code != 0) throw ZipError(open_error_text(code));
-    move_file(part, file);
   } catch (...) {
     if (member != nullptr) zip_fclose(member);
     std::error_code ignored;
-    std::filesystem::remove(part, ignored);
+    std::filesystem::remove(file, ignored);
     throw;
   }
 }
@@ -90,25 +86,19 @@ std::string flat_member_name(std::string_view member_name) {
   return std::string(drive ? member_name.substr(2) : member_name);
 }
 
-std::vector<std::string> extract_flat(const ZipArchive& archive, const std::filesystem::path& target_dir,
-                                      const std::filesystem::path& pending_dir) {
-  std::vector<std::string> deferred;
+std::vector<std::string> extract_flat(const ZipArchive& archive, const std::filesystem::path& folder) {
+  std::vector<std::string> written;
+  std::unordered_set<std::string> seen;
   for (std::size_t i = 0; i < archive.member_count(); ++i) {
     std::string name = archive.member_name(i);
     if (!name.empty() && (name.back() == '/' || name.back() == '\\')) continue;
     std::string flat_name = flat_member_name(name);
     if (flat_name.empty()) continue;
-    try {
-      archive.extract_member(i, member_file(target_dir, flat_name));
-      continue;
-    } catch (const std::exception&) {
-      // Held open, access denied, damaged, encrypted...: try the pending folder.
-    }
-    std::filesystem::create_directories(pending_dir);
-    archive.extract_member(i, member_file(pending_dir, flat_name));
-    deferred.push_back(local_file_name(flat_name));
+    archive.extract_member(i, member_file(folder, flat_name));
+    std::string file_name = local_file_name(flat_name);
+    if (seen.insert(file_name).second) written.push_back(std::move(file_name));
   }
-  return deferred;
+  return written;
 }
 
 }  // namespace quillon

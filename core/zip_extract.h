@@ -32,9 +32,9 @@ class ZipArchive {
   // A member's name as UTF-8: as stored when flagged UTF-8, else read as code
   // page 437 (libzip turns a NUL inside it into a blank).
   std::string member_name(std::size_t index) const;
-  // Streams a member's content in pieces into "<file>.quillon-part", then moves it
-  // over `file`. Throws ZipError or std::system_error, leaving `file` as it was and
-  // no part file behind.
+  // Streams a member's content in pieces into a new file `file` (replacing a file
+  // of that name), reading it whole so that its check value is verified. Throws
+  // ZipError or std::system_error, leaving no file of that name behind.
   void extract_member(std::size_t index, const std::filesystem::path& file) const;
 
  private:
@@ -46,12 +46,11 @@ class ZipArchive {
 // ("C:"); empty for a folder entry.
 std::string flat_member_name(std::string_view member_name);
 
-// Extracts every member flat into `target_dir` under its flat name, skipping folder
-// entries. A member that cannot be written there is written into `pending_dir`
-// (created when needed) and its name is returned, in the order deferred. A member
-// that fails in both folders ends the extraction with its failure; members written
-// before it stay.
-std::vector<std::string> extract_flat(const ZipArchive& archive, const std::filesystem::path& target_dir,
-                                      const std::filesystem::path& pending_dir);
+// Extracts every member flat into `folder` under its flat name, skipping folder
+// entries; a later member replaces an earlier one of the same flat name. Returns
+// the file names written, each once, in the order they first appeared. The first
+// member that fails ends the extraction with its failure; files written before it
+// stay in `folder`.
+std::vector<std::string> extract_flat(const ZipArchive& archive, const std::filesystem::path& folder);
 
 }  // namespace quillon

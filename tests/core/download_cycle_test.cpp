@@ -5,13 +5,16 @@
 #include <ostream>
 
 #include <chrono>
+#include <map>
 #include <set>
 
 #include "core/error_log.h"
 #include "core/file_in_use.h"
 #include "core/globals.h"
 #include "core/pending_files.h"
+#include "core/staged_install.h"
 #include "core/state_files.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/zip_maker.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_texts.h"
@@ -312,11 +315,147 @@ TEST_F(DownloadCycle, ExtractionFailureGoesOnWithTheNextPackage) {
   EXPECT_EQ(messages[2].rfind("Error extracting a.zip: ", 0), 0u) << messages[2];
   EXPECT_EQ(Messages(messages.begin() + 3, messages.end()),
             (Messages{"Downloading b", "Successfully updated: b", kCompleted}));
-  EXPECT_TRUE(fs::exists(data_ / "a" / "x.csv"));
-  EXPECT_FALSE(fs::exists(data_ / "a" / "z.csv"));
+  EXPECT_FALSE(fs::exists(data_ / "a")) << "nothing of an archive that fails is installed";
   EXPECT_TRUE(fs::exists(data_ / "a.zip"));
   EXPECT_EQ(read_text(records_file_path()), R"({"b.zip": 1700000000.0})");
   EXPECT_EQ(read_text(PENDING_FILE), "{}");
+}
+
+// Every file and folder in `folder` with its content ("<folder>" for a folder).
+std::map<std::string, std::string> contents_of(const fs::path& folder) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : fs::directory_iterator(folder))
+    contents[entry.path().filename().string()] = entry.is_directory() ? "<folder>" : read_text(entry.path());
+  return contents;
+}
+
+// A member that cannot be read whole (or a disk that fills up while it is written)
+// leaves the installed package exactly as it was, and nothing in pending_updates.
+struct DamageCase {
+  const char* label;
+  test::ZipMember member;
+  std::uint64_t file_size_limit;  // 0: none
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.label; }
+
+class DamagedMember : public DownloadCycle, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedMember, LeavesTheInstalledPackageAsItWas) {
+  publish("a.zip", {{"x.csv", "v1"}, {"y.csv", "v1"}});
+  run({"a.zip"});
+  write_text(data_ / "a" / "notes.txt", "the user's own file");
+  const auto installed = contents_of(data_ / "a");
+  publish("a.zip", {{"x.csv", "v2"}, GetParam().member, {"z.csv", "v2"}}, kT2);
+
+  Messages messages;
+  {
+    std::optional<test::FileSizeLimit> full_disk;
+    if (GetParam().file_size_limit != 0) full_disk.emplace(GetParam().file_size_limit);
+    messages = run({"a.zip"});
+  }
+  EXPECT_EQ(messages.back().rfind("Error extracting a.zip: ", 0), 0u) << messages.back();
+  EXPECT_EQ(contents_of(data_ / "a"), installed);
+  EXPECT_FALSE(fs::exists(PENDING_DIR / "a"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(data_ / std::string(kStagingFolderName))));
+  EXPECT_TRUE(fs::exists(data_ / "a.zip"));
+  EXPECT_EQ(read_text(records_file_path()), R"({"a.zip": 1700000000.0})");
+}
+
+test::ZipMember changed(test::ZipMember m, void (*change)(test::ZipMember&)) {
+  change(m);
+  return m;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedMember,
+    ::testing::Values(
+        DamageCase{"crc_error", changed({"y.csv", "v2"}, [](test::ZipMember& m) { m.wrong_crc = true; }), 0},
+        DamageCase{"encrypted", changed({"y.csv", "v2"}, [](test::ZipMember& m) { m.encrypted = true; }), 0},
+        DamageCase{"deflate64", changed({"y.csv", "v2"}, [](test::ZipMember& m) { m.method = 9; }), 0},
+        DamageCase{"name_dotdot", {"b/..", "v2"}, 0},
+        DamageCase{"disk_full", changed({"y.csv", std::string(3 << 20, 'y')}, [](test::ZipMember& m) { m.deflate = true; }),
+                   1 << 20}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Deferral is for a file held open; a member that cannot be written for another
+// reason (here a protected folder of its name) ends the package's extraction.
+TEST_F(DownloadCycle, OnlyAHeldFileIsDeferred) {
+  fs::create_directories(data_ / "a" / "mssmart.csv");
+  write_text(data_ / "a" / "mssmart.csv" / "inner.txt", "kept");
+  publish("a.zip", {{"x.csv", "v1"}, {"mssmart.csv", "v1"}});
+  Messages messages = run({"a.zip"});
+  EXPECT_EQ(messages.back().rfind("Error extracting a.zip: ", 0), 0u) << messages.back();
+  EXPECT_FALSE(fs::exists(PENDING_DIR / "a"));
+  EXPECT_EQ(read_text(data_ / "a" / "mssmart.csv" / "inner.txt"), "kept");
+  EXPECT_FALSE(fs::exists(records_file_path()));
+}
+
+TEST_F(DownloadCycle, LeftoversOfAKilledPassAreRemovedAtTheNextPass) {
+  publish_named("a.zip", {"x.csv"});
+  write_text(records_file_path(), R"({"a.zip": 1700000000.0})");
+  const fs::path staging = data_ / std::string(kStagingFolderName);
+  fs::create_directories(staging);
+  write_text(staging / "x.csv", "half written");
+  EXPECT_EQ(run({"a.zip"}).back(), kUpToDate);
+  EXPECT_FALSE(fs::exists(staging));
+}
+
+// A link that another user planted where the pass writes: the pass replaces the
+// link or goes around it, and what it points to is never written.
+struct PlantCase {
+  const char* label;
+  fs::path (*place)(const fs::path& data);  // where the link is planted
+  bool points_to_folder;
+  bool hold_x;  // x.csv of the package held open, so that it is deferred
+};
+
+void PrintTo(const PlantCase& c, std::ostream* os) { *os << c.label; }
+
+class PlantedLink : public DownloadCycle, public ::testing::WithParamInterface<PlantCase> {};
+
+TEST_P(PlantedLink, IsNeverWrittenThrough) {
+  const fs::path outside = home_.home() / "outside";
+  fs::create_directories(outside);
+  write_text(outside / "x.csv", "outside");
+  fs::create_directories(data_);
+  fs::create_directories(PENDING_DIR / "a");
+  const fs::path link = GetParam().place(data_);
+  fs::create_symlink(GetParam().points_to_folder ? outside : outside / "x.csv", link);
+  if (GetParam().hold_x) mark_held_open_for_tests(data_ / "a" / "x.csv");
+  publish("a.zip", {{"x.csv", "v2"}, {"y.csv", "v2"}});
+
+  EXPECT_EQ(run({"a.zip"}).back(), kCompleted);
+  EXPECT_EQ(contents_of(outside), (std::map<std::string, std::string>{{"x.csv", "outside"}}));
+  EXPECT_EQ(read_text(data_ / "a" / "y.csv"), "v2");
+  EXPECT_EQ(read_text((GetParam().hold_x ? PENDING_DIR : data_) / "a" / "x.csv"), "v2");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlantedLink,
+    ::testing::Values(
+        PlantCase{"archive", [](const fs::path& data) { return data / "a.zip"; }, false, false},
+        PlantCase{"staging_folder", [](const fs::path& data) { return data / std::string(kStagingFolderName); }, true,
+                  false},
+        PlantCase{"pending_folder",
+                  [](const fs::path&) {
+                    fs::remove(PENDING_DIR / "a");
+                    return PENDING_DIR / "a";
+                  },
+                  true, true},
+        PlantCase{"part_file_in_pending", [](const fs::path&) { return PENDING_DIR / "a" / "x.csv.quillon-part"; },
+                  false, true},
+        PlantCase{"deferred_file", [](const fs::path&) { return PENDING_DIR / "a" / "x.csv"; }, false, true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A ticked package whose clean name gives no folder of its own is skipped like a
+// name that is not a plain file name; the others are installed.
+TEST_F(DownloadCycle, PackageWithoutAFolderNameIsSkippedAlone) {
+  const std::vector<std::string> names{"..zip", ".zip", "noext", ".Quillon-Staging.zip", "a.zip", "zz"};
+  for (const std::string& name : names) publish_named(name, {"x.csv"});
+  EXPECT_EQ(run(names), (Messages{kStart, "Downloading a", "Successfully updated: a", kCompleted}));
+  EXPECT_EQ(requests("HEAD"), std::vector<std::string>{"/data/historic/a.zip"});
+  EXPECT_EQ(names_in(data_), std::set<std::string>{"a"});
 }
 
 // A case that sets the server (or the settings) up to misbehave.
@@ -477,6 +616,32 @@ INSTANTIATE_TEST_SUITE_P(Names, CleanPackageName,
                                            NameCase{"two_leading_dots_kept", "..zip", "..zip"},
                                            NameCase{"dot_file_with_extension", ".a.zip", ".a"},
                                            NameCase{"trailing_dot", "a.", "a"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+struct FolderNameCase {
+  const char* label;
+  const char* name;
+  bool has_folder;
+};
+
+void PrintTo(const FolderNameCase& c, std::ostream* os) { *os << c.name; }
+
+class PackageFolderName : public ::testing::TestWithParam<FolderNameCase> {};
+
+TEST_P(PackageFolderName, NeedsADistinctPlainCleanName) {
+  EXPECT_EQ(has_package_folder_name(GetParam().name), GetParam().has_folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PackageFolderName,
+                         ::testing::Values(FolderNameCase{"plain", "a.zip", true},
+                                           FolderNameCase{"dot_file_with_extension", ".a.zip", true},
+                                           FolderNameCase{"trailing_dot", "a..zip", true},
+                                           FolderNameCase{"no_extension", "noext", false},
+                                           FolderNameCase{"dot_file", ".zip", false},
+                                           FolderNameCase{"two_leading_dots", "..zip", false},
+                                           FolderNameCase{"staging_folder", ".quillon-staging.zip", false},
+                                           FolderNameCase{"staging_folder_other_case", ".QUILLON-STAGING.7z", false},
+                                           FolderNameCase{"staging_prefix_only", ".quillon-staging.x.zip", true}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "core/file_in_use.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include <optional>
+#include <set>
 
 #include "tests/core/without_root.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillon {
@@ -12,6 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::read_text;
+using test::other_volume_root;
 using test::write_text;
 
 class FileInUse : public ::testing::Test {
@@ -25,7 +28,7 @@ TEST_F(FileInUse, HeldFileCannotBeReplacedDeletedOrMoved) {
   write_text(file_, "old");
   write_text(dir_.path() / "other.csv", "other");
   mark_held_open_for_tests(dir_.path() / "." / "held.csv");  // any spelling of the path
-  EXPECT_THROW(ReplacementFile{file_}, std::system_error);
+  EXPECT_THROW((NewFile{file_, ExistingEntry::remove}), std::system_error);
   EXPECT_THROW(delete_file(file_), std::system_error);
   EXPECT_THROW(move_file(file_, dir_.path() / "moved.csv"), std::system_error);
   EXPECT_THROW(move_file(dir_.path() / "other.csv", file_), std::system_error);
@@ -33,7 +36,7 @@ TEST_F(FileInUse, HeldFileCannotBeReplacedDeletedOrMoved) {
   EXPECT_EQ(read_text(dir_.path() / "other.csv"), "other");
 
   clear_held_open_for_tests();
-  ReplacementFile out(file_);
+  NewFile out(file_, ExistingEntry::remove);
   out.write("new");
   out.close();
   EXPECT_EQ(read_text(file_), "new");
@@ -41,7 +44,7 @@ TEST_F(FileInUse, HeldFileCannotBeReplacedDeletedOrMoved) {
 
 TEST_F(FileInUse, FolderInPlaceOfTheFileIsRefused) {
   fs::create_directories(file_);
-  EXPECT_THROW(ReplacementFile{file_}, std::system_error);
+  EXPECT_THROW((NewFile{file_, ExistingEntry::remove}), std::system_error);
   EXPECT_THROW(delete_file(file_), std::system_error);
   EXPECT_TRUE(fs::is_directory(file_));
 }
@@ -50,7 +53,7 @@ TEST_F(FileInUse, ReadOnlyFolderRefusesNewAndDeletedFiles) {
   write_text(file_, "old");
   test::run_without_root(dir_.path(), [&] {
     fs::permissions(dir_.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_THROW(ReplacementFile{dir_.path() / "new.csv"}, std::system_error);
+    EXPECT_THROW(NewFile{dir_.path() / "new.csv"}, std::system_error);
     EXPECT_THROW(delete_file(file_), std::system_error);
     fs::permissions(dir_.path(), fs::perms::owner_all);
     EXPECT_EQ(read_text(file_), "old");
@@ -68,13 +71,45 @@ TEST_F(FileInUse, MoveReplacesButDoesNotCreateTheFolder) {
   EXPECT_TRUE(fs::exists(dir_.path() / "b"));
 }
 
+// A new file is created only where nothing is, or after deleting what is there:
+// a link at its name is never written through.
+TEST_F(FileInUse, NewFileNeverWritesThroughALink) {
+  write_text(dir_.path() / "outside.csv", "outside");
+  fs::create_symlink(dir_.path() / "outside.csv", file_);
+  EXPECT_THROW(NewFile{file_}, std::system_error);
+  {
+    NewFile out(file_, ExistingEntry::remove);
+    out.write("new");
+    out.close();
+  }
+  EXPECT_FALSE(fs::is_symlink(file_));
+  EXPECT_EQ(read_text(file_), "new");
+  EXPECT_EQ(read_text(dir_.path() / "outside.csv"), "outside");
+  EXPECT_THROW(NewFile{file_}, std::system_error) << "an existing file is refused too";
+  EXPECT_EQ(read_text(file_), "new");
+}
+
+// A file on another file system than the test's folder.
+class AcrossVolumes : public FileInUse {
+ protected:
+  void SetUp() override {
+    if (other_volume_root().empty()) GTEST_SKIP() << "no second file system";
+    other_dir_.emplace(other_volume_root());
+    other_ = other_dir_->path() / "moved.csv";
+  }
+  std::set<std::string> names_here() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_.path())) names.insert(entry.path().filename().string());
+    return names;
+  }
+  std::optional<test::TempDir> other_dir_;
+  fs::path other_;
+};
+
 // A move between two file systems copies the content, times and permission bits,
-// then deletes the source. Runs where /dev/shm is another file system.
-TEST_F(FileInUse, MoveAcrossVolumesCopiesThenDeletes) {
-  struct stat here {}, there {};
-  if (::stat(dir_.path().c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev)
-    GTEST_SKIP() << "no second file system";
-  fs::path other = fs::path("/dev/shm") / ("quillon-move-" + std::to_string(::getpid()));
+// then deletes the source.
+TEST_F(AcrossVolumes, MoveCopiesThenDeletes) {
+  fs::path other = other_;
   write_text(other, "across");
   fs::permissions(other, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   auto when = fs::last_write_time(other) - std::chrono::hours(50);
@@ -84,6 +119,33 @@ TEST_F(FileInUse, MoveAcrossVolumesCopiesThenDeletes) {
   EXPECT_EQ(read_text(file_), "across");
   EXPECT_EQ(fs::last_write_time(file_), when);
   EXPECT_EQ(fs::status(file_).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(names_here(), std::set<std::string>{"held.csv"}) << "no temporary file is left";
+}
+
+// A copy that fails midway (the disk fills up) leaves the target as it was, no
+// temporary file beside it, and the source in place.
+TEST_F(AcrossVolumes, FailedCopyKeepsTheTarget) {
+  const std::string content(3 << 20, 'n');
+  write_text(other_, content);
+  write_text(file_, "old");
+  {
+    test::FileSizeLimit full_disk(2 << 20);
+    EXPECT_THROW(move_file(other_, file_), std::system_error);
+  }
+  EXPECT_EQ(read_text(file_), "old");
+  EXPECT_EQ(names_here(), std::set<std::string>{"held.csv"});
+  EXPECT_EQ(read_text(other_), content);
+}
+
+// A link at the target is replaced by the copy, not written through.
+TEST_F(AcrossVolumes, MoveReplacesALinkAtTheTarget) {
+  write_text(other_, "across");
+  write_text(dir_.path() / "outside.csv", "outside");
+  fs::create_symlink(dir_.path() / "outside.csv", file_);
+  move_file(other_, file_);
+  EXPECT_FALSE(fs::is_symlink(file_));
+  EXPECT_EQ(read_text(file_), "across");
+  EXPECT_EQ(read_text(dir_.path() / "outside.csv"), "outside");
 }
 
 class RemoveTree : public FileInUse {

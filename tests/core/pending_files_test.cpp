@@ -7,6 +7,7 @@
 #include "core/file_in_use.h"
 #include "core/globals.h"
 #include "core/state_files.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillon {
@@ -104,6 +105,32 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         NoChangeCase{"package_folder_gone", [](PendingFiles& t, Json&) { fs::remove_all(t.target("a", "x.csv").parent_path()); }}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A deferred file on another volume than its package folder is copied; a copy
+// that fails midway (the disk fills up) leaves the old file whole and the file
+// waiting for the next run.
+TEST_F(PendingFiles, FailedCopyFromAnotherVolumeKeepsTheOldFile) {
+  if (test::other_volume_root().empty()) GTEST_SKIP() << "no second file system";
+  test::TempDir pending(test::other_volume_root());
+  const std::string content(3 << 20, 'n');
+  write_text(pending.path() / "x.csv", content);
+  fs::create_directories(target("a", ""));
+  write_text(target("a", "x.csv"), "old x.csv");
+  write_pending(Json{{"a.zip", make_pending_entry(target("a", "").parent_path(), pending.path(), {"x.csv"})}});
+  const std::string before = read_text(PENDING_FILE);
+  {
+    test::FileSizeLimit full_disk(2 << 20);
+    process_pending_files();
+  }
+  EXPECT_EQ(read_text(target("a", "x.csv")), "old x.csv");
+  EXPECT_EQ(std::distance(fs::directory_iterator(target("a", "").parent_path()), fs::directory_iterator()), 1)
+      << "no temporary file is left";
+  EXPECT_EQ(read_text(PENDING_FILE), before);
+
+  process_pending_files();
+  EXPECT_EQ(read_text(target("a", "x.csv")), content);
+  EXPECT_EQ(read_text(PENDING_FILE), "{}");
+}
 
 TEST_F(PendingFiles, NameListedTwiceMovesOnce) {
   Json entry = defer("a", {"x.csv"});

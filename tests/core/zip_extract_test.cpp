@@ -6,8 +6,6 @@
 
 #include <set>
 
-#include "core/file_in_use.h"
-#include "tests/core/without_root.h"
 #include "tests/support/zip_maker.h"
 #include "tests/support/temp_dir.h"
 
@@ -46,8 +44,6 @@ INSTANTIATE_TEST_SUITE_P(Names, FlatMemberName,
 
 class ZipExtract : public ::testing::Test {
  protected:
-  void TearDown() override { clear_held_open_for_tests(); }
-
   fs::path archive(const std::vector<ZipMember>& members) {
     fs::path file = dir_.path() / "package.zip";
     write_text(file, test::zip_bytes(members));
@@ -56,7 +52,7 @@ class ZipExtract : public ::testing::Test {
 
   std::vector<std::string> extract(const std::vector<ZipMember>& members) {
     ZipArchive zip(archive(members));
-    return extract_flat(zip, target_, pending_);
+    return extract_flat(zip, target_);
   }
 
   static std::set<std::string> names_in(const fs::path& folder) {
@@ -68,7 +64,6 @@ class ZipExtract : public ::testing::Test {
 
   test::TempDir dir_;
   fs::path target_ = dir_.path() / "target";
-  fs::path pending_ = dir_.path() / "pending";
 
   void SetUp() override { fs::create_directories(target_); }
 };
@@ -76,12 +71,11 @@ class ZipExtract : public ::testing::Test {
 TEST_F(ZipExtract, WritesMembersFlatInArchiveOrder) {
   auto members = test::members_named({"a/", "a/x.csv", "b/y.csv", "z.txt"});
   members.push_back({"c/x.csv", "later x"});
-  EXPECT_TRUE(extract(members).empty());
+  EXPECT_EQ(extract(members), (std::vector<std::string>{"x.csv", "y.csv", "z.txt"}));
   EXPECT_EQ(read_text(target_ / "x.csv"), "later x");
   EXPECT_EQ(read_text(target_ / "y.csv"), "b/y.csv content");
   EXPECT_EQ(read_text(target_ / "z.txt"), "z.txt content");
   EXPECT_FALSE(fs::exists(target_ / "a"));
-  EXPECT_FALSE(fs::exists(pending_));
 }
 
 TEST_F(ZipExtract, ReadsNamesAsUtf8OrCodePage437) {
@@ -101,67 +95,40 @@ TEST_F(ZipExtract, ReadsNamesAsUtf8OrCodePage437) {
 TEST_F(ZipExtract, StreamsContentLargerThanOnePiece) {
   std::string big(300000, 'q');
   for (std::size_t i = 0; i < big.size(); i += 7) big[i] = static_cast<char>('a' + i % 26);
-  extract({{"big.csv", big}});
+  ZipMember deflated{"deflated.csv", big};
+  deflated.deflate = true;
+  extract({{"big.csv", big}, deflated});
   EXPECT_EQ(read_text(target_ / "big.csv"), big);
+  EXPECT_EQ(read_text(target_ / "deflated.csv"), big);
 }
 
-TEST_F(ZipExtract, DefersMemberThatCannotBeWrittenAndKeepsGoing) {
-  write_text(target_ / "x.csv", "old");
-  mark_held_open_for_tests(target_ / "x.csv");
-  fs::create_directories(target_ / "y.csv");  // a folder where the file belongs
-  std::vector<std::string> deferred = extract(test::members_named({"x.csv", "y.csv", "z.csv"}));
-  EXPECT_EQ(deferred, (std::vector<std::string>{"x.csv", "y.csv"}));
-  EXPECT_EQ(read_text(target_ / "x.csv"), "old");
-  EXPECT_EQ(read_text(pending_ / "x.csv"), "x.csv content");
-  EXPECT_EQ(read_text(pending_ / "y.csv"), "y.csv content");
-  EXPECT_EQ(read_text(target_ / "z.csv"), "z.csv content");
+// A link planted at a member's name is replaced, never written through.
+TEST_F(ZipExtract, ReplacesALinkAtAMembersName) {
+  write_text(dir_.path() / "outside.csv", "outside");
+  fs::create_symlink(dir_.path() / "outside.csv", target_ / "x.csv");
+  extract(test::members_named({"x.csv"}));
+  EXPECT_FALSE(fs::is_symlink(target_ / "x.csv"));
+  EXPECT_EQ(read_text(target_ / "x.csv"), "x.csv content");
+  EXPECT_EQ(read_text(dir_.path() / "outside.csv"), "outside");
 }
 
-TEST_F(ZipExtract, DefersIntoReadOnlyFolderFailure) {
-  test::run_without_root(dir_.path(), [&] {
-    fs::permissions(target_, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(extract(test::members_named({"x.csv"})), std::vector<std::string>{"x.csv"});
-    fs::permissions(target_, fs::perms::owner_all);
-    EXPECT_EQ(read_text(pending_ / "x.csv"), "x.csv content");
-    EXPECT_TRUE(names_in(target_).empty());
-  });
-}
-
-TEST_F(ZipExtract, SecondFailureEndsExtraction) {
-  mark_held_open_for_tests(target_ / "y.csv");
-  mark_held_open_for_tests(pending_ / "y.csv");
-  ZipArchive zip(archive(test::members_named({"x.csv", "y.csv", "z.csv"})));
-  EXPECT_THROW(extract_flat(zip, target_, pending_), std::system_error);
-  EXPECT_TRUE(fs::exists(target_ / "x.csv"));
-  EXPECT_FALSE(fs::exists(target_ / "z.csv"));
-}
-
-// Members that no folder can take: both attempts fail, earlier members stay, later
-// ones are not extracted, and a file of that name is left as it was.
-struct UnwritableCase {
+// Members that cannot be read whole or named as a file: the extraction ends with
+// the failure, earlier members stay, later ones are not extracted and nothing of
+// the failed member is left.
+struct UnreadableCase {
   const char* label;
   ZipMember member;
-  const char* installed;  // the file of that name already in the folder, if any
 };
 
-void PrintTo(const UnwritableCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.label; }
 
-class UnwritableMember : public ZipExtract, public ::testing::WithParamInterface<UnwritableCase> {};
+class UnreadableMember : public ZipExtract, public ::testing::WithParamInterface<UnreadableCase> {};
 
-TEST_P(UnwritableMember, EndsTheExtraction) {
-  std::set<std::string> expected{"before.csv"};
-  if (const char* installed = GetParam().installed) {
-    write_text(target_ / installed, "installed");
-    expected.insert(installed);
-  }
+TEST_P(UnreadableMember, EndsTheExtraction) {
   ZipArchive zip(archive({{"before.csv", "before"}, GetParam().member, {"after.csv", "after"}}));
-  EXPECT_ANY_THROW(extract_flat(zip, target_, pending_));
-  EXPECT_EQ(names_in(target_), expected) << "no part file is left behind";
+  EXPECT_ANY_THROW(extract_flat(zip, target_));
+  EXPECT_EQ(names_in(target_), std::set<std::string>{"before.csv"});
   EXPECT_EQ(read_text(target_ / "before.csv"), "before");
-  if (const char* installed = GetParam().installed) {
-    EXPECT_EQ(read_text(target_ / installed), "installed");
-  }
-  EXPECT_TRUE(names_in(pending_).empty());
 }
 
 ZipMember with(ZipMember m, void (*change)(ZipMember&)) {
@@ -170,12 +137,17 @@ ZipMember with(ZipMember m, void (*change)(ZipMember&)) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Members, UnwritableMember,
+    Members, UnreadableMember,
     ::testing::Values(
-        UnwritableCase{"dot", {".", "x"}, nullptr}, UnwritableCase{"dotdot", {"a/..", "x"}, nullptr},
-        UnwritableCase{"encrypted", with({"e.csv", "secret"}, [](ZipMember& m) { m.encrypted = true; }), "e.csv"},
-        UnwritableCase{"unsupported_method", with({"m.csv", "data"}, [](ZipMember& m) { m.method = 97; }), "m.csv"},
-        UnwritableCase{"damaged", with({"d.csv", "data"}, [](ZipMember& m) { m.wrong_crc = true; }), "d.csv"}),
+        UnreadableCase{"dot", {".", "x"}}, UnreadableCase{"dotdot", {"a/..", "x"}},
+        UnreadableCase{"encrypted", with({"e.csv", "secret"}, [](ZipMember& m) { m.encrypted = true; })},
+        UnreadableCase{"unknown_method", with({"m.csv", "data"}, [](ZipMember& m) { m.method = 97; })},
+        UnreadableCase{"deflate64", with({"m.csv", "data"}, [](ZipMember& m) { m.method = 9; })},
+        UnreadableCase{"damaged", with({"d.csv", "data"}, [](ZipMember& m) { m.wrong_crc = true; })},
+        UnreadableCase{"damaged_deflated", with({"d.csv", std::string(200000, 'd')}, [](ZipMember& m) {
+                         m.deflate = true;
+                         m.wrong_crc = true;
+                       })}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ZipArchiveOpen, RefusesWhatIsNotAnArchive) {

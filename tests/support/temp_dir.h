@@ -10,6 +10,8 @@ namespace quillon::test {
 class TempDir {
  public:
   TempDir();
+  // The same inside `parent`.
+  explicit TempDir(const std::filesystem::path& parent);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -34,6 +36,10 @@ class TempHome {
   std::string old_home_;
   bool had_home_;
 };
+
+// A folder on another file system than the system's temporary folder (/dev/shm
+// where it is one), for moves across volumes; empty when there is none.
+std::filesystem::path other_volume_root();
 
 std::string read_text(const std::filesystem::path& path);
 void write_text(const std::filesystem::path& path, std::string_view text);

@@ -13,7 +13,8 @@ struct ZipMember {
   std::string content;
   bool utf8_flag = false;      // general-purpose bit 11: the name is UTF-8
   bool encrypted = false;      // general-purpose bit 0
-  std::uint16_t method = 0;    // written as given; the data is always stored as is
+  std::uint16_t method = 0;    // written as given; the data is stored as is unless `deflate`
+  bool deflate = false;        // the data deflated, method 8 (a large member made small)
   bool wrong_crc = false;      // the checksum does not match the content
 };
 

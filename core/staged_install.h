@@ -1,0 +1,50 @@
+#pragma once
+// Installing a package's new files only once all of them have been extracted:
+// they are first written into a staging folder on the package folder's volume,
+// then renamed into the package folder.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillon {
+
+// The staging folder's name inside the data folder. No package is given a folder
+// of this name (is_staging_folder_name).
+inline constexpr std::string_view kStagingFolderName = ".quillon-staging";
+
+// True when a package folder of this name would be the staging folder, in any
+// letter case (case-insensitive file systems).
+bool is_staging_folder_name(std::string_view clean_name);
+
+// Removes whatever a killed pass left at `folder` (a link itself, never what it
+// points to). Never throws; what cannot be removed stays.
+void discard_staging_folder(const std::filesystem::path& folder);
+
+// A staging folder of this pass: leftovers removed and the folder created anew, so
+// nothing planted there is used; removed with its contents when destroyed.
+class StagingFolder {
+ public:
+  // Throws std::system_error or std::filesystem::filesystem_error when the folder
+  // cannot be created.
+  explicit StagingFolder(std::filesystem::path folder);
+  ~StagingFolder();
+  StagingFolder(const StagingFolder&) = delete;
+  StagingFolder& operator=(const StagingFolder&) = delete;
+  const std::filesystem::path& path() const { return folder_; }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+// Renames each staged file `names` from `staging` into `target_dir`, replacing the
+// file there. A file whose old version another program holds open goes into
+// `pending_dir` instead (created when needed, a link there replaced by a folder)
+// and its name is returned, in the order deferred. Any other failure ends the
+// installation with that failure: files moved before it stay, the rest stay in
+// `staging`.
+std::vector<std::string> install_staged(const std::filesystem::path& staging, const std::vector<std::string>& names,
+                                        const std::filesystem::path& target_dir,
+                                        const std::filesystem::path& pending_dir);
+
+}  // namespace quillon
