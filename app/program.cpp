@@ -1,4 +1,6 @@
 // The program's entry: the start-up, then the service or the window.
+#include "app/program.h"
+
 #include <exception>
 #include <iostream>
 
@@ -7,8 +9,9 @@
 #include "service/background_loop.h"
 #include "window/window_process.h"
 
-int main(int argc, char** argv) {
-  using namespace quillon;
+namespace quillon {
+
+void run_program(int argc, char** argv) {
   int status = 0;
   try {
     if (run_startup(argc, argv) == ProcessRole::service) {
@@ -26,3 +29,5 @@ int main(int argc, char** argv) {
   }
   exit_process(status);
 }
+
+}  // namespace quillon
