@@ -12,5 +12,5 @@ $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends \
   libcurl4-openssl-dev libssl-dev openssl libzip-dev zlib1g-dev \
   nlohmann-json3-dev libgtest-dev libgmock-dev libcpp-httplib-dev \
   xvfb xauth x11-utils imagemagick fonts-urw-base35 fonts-noto-mono fonts-dejavu-core \
-  g++-mingw-w64-x86-64 mingw-w64-x86-64-dev \
+  g++-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev dpkg-dev wine wine64 \
   curl unzip zip time
