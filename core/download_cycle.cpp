@@ -205,6 +205,25 @@ class SyncPass {
     out->close();
   }
 
+  // True when the name holds a protect keyword, so cleaning keeps the entry.
+  bool is_protected(const std::string& name) const {
+    std::string lower_name = lower_ascii(name);
+    return std::any_of(prot_keys_.begin(), prot_keys_.end(),
+                       [&](const std::string& key) { return lower_name.find(key) != std::string::npos; });
+  }
+
+  // A folder that cleaning keeps where a new file belongs would stop the
+  // installation halfway, so it ends the package before anything is touched.
+  void check_no_kept_folder(const fs::path& specific_target_dir, const std::vector<std::string>& names) const {
+    for (const std::string& name : names) {
+      std::error_code error;
+      const fs::path place = specific_target_dir / path_from_utf8(name);
+      if (fs::symlink_status(place, error).type() == fs::file_type::directory && (!clean_enabled_ || is_protected(name)))
+        throw fs::filesystem_error("a folder is where the new file belongs", place,
+                                   std::make_error_code(std::errc::is_a_directory));
+    }
+  }
+
   // Empties the package folder except entries whose name holds a protect keyword.
   void clean(const fs::path& specific_target_dir) {
     std::error_code error;
@@ -212,10 +231,7 @@ class SyncPass {
     std::vector<fs::directory_entry> entries{fs::directory_iterator(specific_target_dir), fs::directory_iterator()};
     for (const fs::directory_entry& entry : entries) {
       std::string name = path_to_utf8(entry.path().filename());
-      std::string lower_name = lower_ascii(name);
-      bool protect = std::any_of(prot_keys_.begin(), prot_keys_.end(),
-                                 [&](const std::string& key) { return lower_name.find(key) != std::string::npos; });
-      if (protect) continue;
+      if (is_protected(name)) continue;
       if (entry.is_regular_file(error)) {
         try {
           delete_file(entry.path());
@@ -255,6 +271,7 @@ class SyncPass {
       ZipArchive archive(f_path);
       staging.emplace(staging_dir());
       staged_names = extract_flat(archive, staging->path());
+      check_no_kept_folder(target_dir_ / path_from_utf8(clean_name), staged_names);
     } catch (const std::exception& error) {
       extraction_failed(f_name, error);
       return;

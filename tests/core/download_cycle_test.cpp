@@ -379,17 +379,38 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 // Deferral is for a file held open; a member that cannot be written for another
-// reason (here a protected folder of its name) ends the package's extraction.
-TEST_F(DownloadCycle, OnlyAHeldFileIsDeferred) {
-  fs::create_directories(data_ / "a" / "mssmart.csv");
-  write_text(data_ / "a" / "mssmart.csv" / "inner.txt", "kept");
-  publish("a.zip", {{"x.csv", "v1"}, {"mssmart.csv", "v1"}});
+// reason (here a folder of its name that cleaning keeps) ends the package's
+// extraction, found before the package folder is touched.
+struct KeptFolderCase {
+  const char* label;
+  const char* enabled;
+  const char* folder;
+};
+
+void PrintTo(const KeptFolderCase& c, std::ostream* os) { *os << c.label; }
+
+class KeptFolder : public DownloadCycle, public ::testing::WithParamInterface<KeptFolderCase> {};
+
+TEST_P(KeptFolder, EndsThePackageInsteadOfDeferring) {
+  CONF.set("Cleaning", "enabled", GetParam().enabled);
+  publish("a.zip", {{"x.csv", "v1"}});
+  run({"a.zip"});
+  fs::create_directories(data_ / "a" / GetParam().folder);
+  write_text(data_ / "a" / GetParam().folder / "inner.txt", "kept");
+  const auto installed = contents_of(data_ / "a");
+  publish("a.zip", {{"x.csv", "v2"}, {GetParam().folder, "v2"}}, kT2);
   Messages messages = run({"a.zip"});
   EXPECT_EQ(messages.back().rfind("Error extracting a.zip: ", 0), 0u) << messages.back();
   EXPECT_FALSE(fs::exists(PENDING_DIR / "a"));
-  EXPECT_EQ(read_text(data_ / "a" / "mssmart.csv" / "inner.txt"), "kept");
-  EXPECT_FALSE(fs::exists(records_file_path()));
+  EXPECT_EQ(contents_of(data_ / "a"), installed);
+  EXPECT_EQ(read_text(data_ / "a" / GetParam().folder / "inner.txt"), "kept");
+  EXPECT_EQ(read_text(records_file_path()), R"({"a.zip": 1700000000.0})");
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeptFolder,
+                         ::testing::Values(KeptFolderCase{"protected_name", "True", "MSSMART.csv"},
+                                           KeptFolderCase{"cleaning_disabled", "False", "y.csv"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(DownloadCycle, LeftoversOfAKilledPassAreRemovedAtTheNextPass) {
   publish_named("a.zip", {"x.csv"});
