@@ -41,6 +41,56 @@ TEST(JsonText, ParsesBackWhatItWrites) {
   EXPECT_EQ(parse_json_text(to_json_text(value)), value);
 }
 
+// Parsed text, written back: member order and repeated keys show.
+struct ParseCase {
+  const char* name;
+  const char* text;
+  const char* written;
+};
+
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+
+class JsonParseTest : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(JsonParseTest, KeepsMemberOrder) { EXPECT_EQ(to_json_text(parse_json_text(GetParam().text)), GetParam().written); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JsonParseTest,
+    ::testing::Values(
+        ParseCase{"order_as_received", R"({"z.zip": "1", "a.zip": "2", "m.zip": "3"})",
+                  R"({"z.zip": "1", "a.zip": "2", "m.zip": "3"})"},
+        ParseCase{"repeated_key_keeps_first_place_and_last_value", R"({"b": 1, "a": 2, "b": 3})", R"({"b": 3, "a": 2})"},
+        ParseCase{"repeated_key_replaces_a_container", R"({"x": {"p": 1, "q": 2}, "y": 0, "x": [1]})",
+                  R"({"x": [1], "y": 0})"},
+        ParseCase{"nested_objects_keep_their_own_order",
+                  R"({"s": "success", "files": {"b.zip": "t", "a.zip": "u"}, "n": [{"k": 1, "j": 2}, {}]})",
+                  R"({"s": "success", "files": {"b.zip": "t", "a.zip": "u"}, "n": [{"k": 1, "j": 2}, {}]})"},
+        ParseCase{"same_key_in_two_objects", R"([{"a": 1}, {"a": 2, "b": {"a": 3}}])",
+                  R"([{"a": 1}, {"a": 2, "b": {"a": 3}}])"},
+        ParseCase{"scalars", R"([null, true, false, -3, 18446744073709551615, 0.5, "é"])",
+                  R"([null, true, false, -3, 18446744073709551615, 0.5, "\u00e9"])"},
+        ParseCase{"scalar_at_the_top", " 12 ", "12"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JsonText, ParseRefusesWhatIsNotOneJsonValue) {
+  for (const char* text : {"", "{", R"({"a": 1,})", R"({"a": 1} x)", "[1] [2]", "{\"a\": \"\xC3\x28\"}", "<html>",
+                           R"({"a" 1})", "nul"})
+    EXPECT_THROW(parse_json_text(text), nlohmann::json::parse_error) << text;
+}
+
+TEST(JsonText, ParsesALongListInItsOrder) {
+  std::string text = R"({"status": "success", "files": {)";
+  constexpr int kNames = 20000;
+  for (int i = kNames; i > 0; --i) text += "\"p" + std::to_string(i) + ".zip\": \"01/01/2024 00:00\"" + (i > 1 ? ", " : "");
+  text += "}}";
+  const Json list = parse_json_text(text);
+  const Json& files = list.at("files");
+  ASSERT_EQ(files.size(), static_cast<std::size_t>(kNames));
+  int expected = kNames;
+  for (const auto& item : files.items()) ASSERT_EQ(item.key(), "p" + std::to_string(expected--) + ".zip");
+  EXPECT_EQ(files.at("p1.zip"), "01/01/2024 00:00");
+}
+
 TEST(JsonText, RefusesInvalidUtf8) {
   EXPECT_THROW(to_json_text(Json(std::string("\xC3\x28"))), nlohmann::json::exception);
 }
