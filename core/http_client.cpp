@@ -97,14 +97,24 @@ struct Exchange {
   bool discard_body = false;  // the body of a redirect that is followed
   bool connected = false;
   bool stalled = false;
+  std::size_t held_bytes = 0;  // headers, a redirect's body and the collected body
+  bool too_large = false;
   Clock::time_point last_data = Clock::now();
   std::exception_ptr sink_error;
 };
+
+// Counts bytes read that are not handed to a sink; false once the bound is passed.
+bool hold(Exchange& exchange, size_t length) {
+  exchange.held_bytes += length;
+  exchange.too_large = exchange.held_bytes > kMaxHeldReplyBytes;
+  return !exchange.too_large;
+}
 
 size_t on_header_line(char* data, size_t size, size_t count, void* user) {
   auto& exchange = *static_cast<Exchange*>(user);
   const size_t length = size * count;
   exchange.last_data = Clock::now();
+  if (!hold(exchange, length)) return 0;  // ends the transfer
   std::string_view line = trim_blanks(std::string_view(data, length));
   auto& headers = exchange.response.headers;
   if (std::string_view(data, length).starts_with("HTTP/")) {
@@ -143,8 +153,10 @@ size_t on_body_piece(char* data, size_t size, size_t count, void* user) {
     exchange.discard_body = exchange.method != Method::head && is_followed_redirect_status(status) &&
                             exchange.response.header("Location").has_value();
   }
-  if (exchange.discard_body || length == 0) return length;
+  if (length == 0) return length;
+  if (exchange.discard_body) return hold(exchange, length) ? length : 0;
   if (exchange.sink == nullptr) {
+    if (!hold(exchange, length)) return 0;  // ends the transfer
     exchange.response.body.append(data, length);
     return length;
   }
@@ -264,6 +276,9 @@ HopResult send_hop(const HttpRequest& request, const Hop& hop, const std::option
 
   CURLcode code = curl_easy_perform(h);
   if (exchange.sink_error) std::rethrow_exception(exchange.sink_error);
+  if (exchange.too_large)
+    throw HttpError(HttpError::Kind::other, "The reply is larger than " + std::to_string(kMaxHeldReplyBytes >> 20) +
+                                                " MiB: the request was ended");
   if (code == CURLE_ABORTED_BY_CALLBACK && exchange.stalled)
     throw HttpError(HttpError::Kind::timeout, std::string(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)) +
                                                   ": no data received for " +
@@ -282,6 +297,15 @@ HopResult send_hop(const HttpRequest& request, const Hop& hop, const std::option
       curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &target) == CURLE_OK && target != nullptr)
     result.redirect_url = target;
   return result;
+}
+
+// A login, or a form with a password, is never sent in clear.
+void refuse_secrets_over_plain_http(const HttpRequest& request, const Hop& hop) {
+  if (is_https_url(hop.url)) return;
+  if (request.auth)
+    throw HttpError(HttpError::Kind::other, "Basic authentication is sent over https only, not to " + hop.url);
+  if (hop.with_form && request.form_has_password)
+    throw HttpError(HttpError::Kind::other, "A form with a password is sent over https only, not to " + hop.url);
 }
 
 std::optional<BasicAuth> latin1_login_of(const HttpRequest& request) {
@@ -320,6 +344,7 @@ HttpResponse send_request(const HttpRequest& request) {
 
   Hop hop{method, encode_url(request.url), method == Method::post, login.has_value()};
   for (int redirects = 0;; ++redirects) {
+    refuse_secrets_over_plain_http(request, hop);
     HopResult result = send_hop(request, hop, login, form_body);
     if (result.redirect_url.empty()) return std::move(result.response);
     if (redirects == kMaxRedirects)
@@ -332,6 +357,8 @@ HttpResponse send_request(const HttpRequest& request) {
       hop.method = Method::get;
       hop.with_form = false;
     }
+    if (hop.with_form && request.form_has_password && !same_origin(hop.url, next))
+      throw HttpError(HttpError::Kind::other, "Redirect refused: a form with a password is not repeated to another origin: " + next);
     hop.url = std::move(next);
   }
 }

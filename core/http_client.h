@@ -3,7 +3,9 @@
 //
 // Every request opens its own connection, verifies the server against
 // "cacert.pem" beside the program, and fails with HttpError when it cannot be
-// completed. The body is returned whole or handed to a sink piece by piece.
+// completed. The body is returned whole (at most kMaxHeldReplyBytes) or handed
+// to a sink piece by piece.
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -31,8 +33,14 @@ struct HttpRequest {
   std::string method;  // "post", "head" or "get", in any letter case
   std::string url;
   FormFields form{};   // POST only: application/x-www-form-urlencoded, UTF-8
+  // The form holds a password: it goes over https only and is never repeated
+  // to another origin after a 307 or 308 (the request fails instead).
+  bool form_has_password = false;
   HeaderList headers{};
-  std::optional<BasicAuth> auth{};  // Latin-1 on the wire; sent with the first request
+  // Latin-1 on the wire; sent with the first request. A request with a login
+  // goes to https URLs only: a plain http URL, first or after a redirect, fails
+  // it before anything is sent there.
+  std::optional<BasicAuth> auth{};
   long timeout_seconds = 10;  // for connecting and for every wait for data; <= 0 fails
   BodySink body_sink{};       // empty: the body is collected whole
   // Called once when the headers of the final reply (not a redirect that is
@@ -61,6 +69,11 @@ class HttpError : public std::runtime_error {
  private:
   Kind kind_;
 };
+
+// What one exchange may read besides what a sink takes: the headers, the body
+// of a redirect that is followed and, when no sink is given, the decoded body
+// collected in memory. A reply past it fails the request.
+inline constexpr std::size_t kMaxHeldReplyBytes = std::size_t{64} << 20;
 
 // Sends one request. POST and GET follow up to 30 redirects; HEAD follows none.
 HttpResponse send_request(const HttpRequest& request);

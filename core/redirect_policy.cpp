@@ -13,6 +13,8 @@ struct Site {
   std::string scheme;
   std::string host;
   long port = 0;
+
+  bool operator==(const Site&) const = default;
 };
 
 std::optional<std::string> url_part(CURLU* url, CURLUPart part, unsigned flags) {
@@ -52,8 +54,19 @@ bool auth_survives_redirect(std::string_view from_url, std::string_view to_url) 
   auto from = site_of(from_url);
   auto to = site_of(to_url);
   if (!from || !to || from->host != to->host) return false;
-  if (from->scheme == to->scheme && from->port == to->port) return true;
+  if (*from == *to) return true;
   return from->scheme == "http" && from->port == 80 && to->scheme == "https" && to->port == 443;
+}
+
+bool same_origin(std::string_view url, std::string_view other_url) {
+  auto one = site_of(url);
+  auto other = site_of(other_url);
+  return one && other && *one == *other;
+}
+
+bool is_https_url(std::string_view url) {
+  auto site = site_of(url);
+  return site && site->scheme == "https";
 }
 
 }  // namespace quillon

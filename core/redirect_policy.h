@@ -1,5 +1,6 @@
 #pragma once
-// Which redirects a request follows, and what it carries on to the next URL.
+// Which redirects a request follows, what it carries on to the next URL, and
+// where a login may be sent at all.
 #include <string_view>
 
 namespace quillon {
@@ -17,5 +18,13 @@ bool redirect_turns_post_into_get(long status);
 // http on port 80 to https on port 443 of the same host. URLs that cannot be
 // parsed lose it.
 bool auth_survives_redirect(std::string_view from_url, std::string_view to_url);
+
+// True when both URLs have the same scheme, host and port (the default port of
+// the scheme when none is given). URLs that cannot be parsed never match.
+bool same_origin(std::string_view url, std::string_view other_url);
+
+// True for a URL that parses and whose scheme is "https", in any letter case.
+// Only such URLs are sent a login or a password.
+bool is_https_url(std::string_view url);
 
 }  // namespace quillon

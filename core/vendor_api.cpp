@@ -5,6 +5,8 @@
 #include "core/build_config.h"
 #include "core/config_file.h"
 #include "core/globals.h"
+#include "core/redirect_policy.h"
+#include "core/url_encoding.h"
 
 namespace quillon {
 namespace {
@@ -64,6 +66,7 @@ HttpResponse request_login_check(const std::string& user, const std::string& pwd
   return send_request({.method = "post",
                        .url = account_api_url(),
                        .form = {{"action", kLoginCheckAction}, {"user", user}, {"pwd", pwd}},
+                       .form_has_password = true,
                        .timeout_seconds = kApiTimeoutSeconds});
 }
 
@@ -86,7 +89,8 @@ bool update_endpoints_from_server() {
     // The current value is read first: a missing section or key fails the refresh.
     const std::string current = CONF.get("Endpoints", "url_zips_sub");
     const Json value = endpoints.contains("url_zips_sub") ? endpoints["url_zips_sub"] : Json(current);
-    if (!value.is_string()) return false;
+    // Every later probe and download sends the login to this URL.
+    if (!value.is_string() || !is_https_url(encode_url(value.get<std::string>()))) return false;
     update_config_file(CONF, {{"Endpoints", "url_zips_sub", value.get<std::string>()}});
     return true;
   } catch (...) {

@@ -11,6 +11,7 @@
 #include "core/error_log.h"
 #include "core/file_in_use.h"
 #include "core/globals.h"
+#include "core/http_client.h"
 #include "core/pending_files.h"
 #include "core/staged_install.h"
 #include "core/state_files.h"
@@ -595,6 +596,21 @@ INSTANTIATE_TEST_SUITE_P(
                          [](test::LocalVendorServer&) { CONF.replace_section("Cleaning", {{"enabled", "True"}}); }},
         ServerCase{"server_gone", [](test::LocalVendorServer& s) { s->stop(); }}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The list is read into memory: one that never ends fails the request at the
+// client's bound, and the pass ends through its failure path.
+TEST_F(DownloadCycle, AnEndlessPackageListEndsThePassAtTheBound) {
+  publish_named("a.zip", {"x.csv"});
+  server_->set_endless_package_list(true);
+  const Messages messages = run({"a.zip"});
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0], kStart);
+  EXPECT_EQ(messages[1], "Download/API Error: The reply is larger than 64 MiB: the request was ended");
+  EXPECT_TRUE(requests("HEAD").empty());
+  EXPECT_FALSE(fs::exists(records_file_path()));
+  server_->stop();  // every byte that went out is counted
+  EXPECT_LT(server_->endless_list_bytes_sent(), kMaxHeldReplyBytes + (std::size_t{32} << 20));
+}
 
 TEST_F(DownloadCycle, UnusableTimeoutFailsBeforeAnythingIsWritten) {
   for (const char* timeout : {"abc", "1.5", ""}) {

@@ -2,10 +2,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <stdlib.h>
 
+#include <mutex>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/error_log.h"
@@ -17,6 +20,7 @@ namespace quillon {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using test::read_text;
 using vendor_server::PackageFault;
 using vendor_server::ServerOptions;
@@ -33,6 +37,47 @@ ServerOptions with_accounts() {
   options.accounts = {{"alice", "s3cret"}, {"jos\xC3\xA9", "p\xC3\xA4ss"}};
   return options;
 }
+
+// A plain-http server on 127.0.0.1: answers every GET and POST with 200 and
+// keeps what arrived.
+class PlainHttpServer {
+ public:
+  struct Arrival {
+    std::string method;
+    std::string body;
+    bool with_authorization;
+  };
+
+  PlainHttpServer() {
+    auto record = [this](const httplib::Request& request, httplib::Response& response) {
+      std::lock_guard lock(mutex_);
+      arrivals_.push_back({request.method, request.body, request.has_header("Authorization")});
+      response.set_content("plain", "text/plain");
+    };
+    server_.Get(".*", record);
+    server_.Post(".*", record);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    listener_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~PlainHttpServer() {
+    server_.stop();
+    listener_.join();
+  }
+
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::vector<Arrival> arrivals() {
+    std::lock_guard lock(mutex_);
+    return arrivals_;
+  }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread listener_;
+  std::mutex mutex_;
+  std::vector<Arrival> arrivals_;
+};
 
 class HttpClientTest : public ::testing::Test {
  protected:
@@ -191,6 +236,128 @@ TEST_F(HttpClientTest, PostAfter301To303BecomesGetWithoutBodyAnd307And308RepeatI
     EXPECT_EQ(echo["body"], c.body) << c.status;
     EXPECT_EQ(echo["headers"].contains("Content-Type"), std::string(c.method) == "POST") << c.status;
   }
+}
+
+// A login, or a form with a password, never reaches a plain-http URL, first or
+// after a redirect; what carries neither still goes there.
+TEST_F(HttpClientTest, LoginAndPasswordFormAreNeverSentOverPlainHttp) {
+  PlainHttpServer plain;
+  const std::string there = plain.url("/x");
+  const FormFields login_form{{"action", "check_login"}, {"user", "alice"}, {"pwd", "s3cret"}};
+  struct Case {
+    const char* name;
+    HttpRequest request;
+    std::optional<PlainHttpServer::Arrival> arrival;  // nullopt: the request fails, nothing arrives
+  };
+  const Case cases[] = {
+      {"login to http", {.method = "get", .url = there, .auth = alice_}, std::nullopt},
+      {"login redirected to http", {.method = "get", .url = vendor_->url("/redirect/302/" + there), .auth = alice_},
+       std::nullopt},
+      {"login redirected to http by 307", {.method = "get", .url = vendor_->url("/redirect/307/" + there), .auth = alice_},
+       std::nullopt},
+      {"password form to http", {.method = "post", .url = there, .form = login_form, .form_has_password = true},
+       std::nullopt},
+      {"password form repeated to http by 307",
+       {.method = "post", .url = vendor_->url("/redirect/307/" + there), .form = login_form, .form_has_password = true},
+       std::nullopt},
+      {"password form dropped by 303, then to http",
+       {.method = "post", .url = vendor_->url("/redirect/303/" + there), .form = login_form, .form_has_password = true},
+       PlainHttpServer::Arrival{"GET", "", false}},
+      {"no login to http", {.method = "get", .url = there}, PlainHttpServer::Arrival{"GET", "", false}},
+      {"form without a password repeated to http by 307",
+       {.method = "post", .url = vendor_->url("/redirect/307/" + there), .form = {{"type", "premium"}}},
+       PlainHttpServer::Arrival{"POST", "type=premium", false}},
+  };
+  std::size_t arrived = 0;
+  for (const Case& c : cases) {
+    if (!c.arrival) {
+      EXPECT_THROW(send_request(c.request), HttpError) << c.name;
+      EXPECT_EQ(plain.arrivals().size(), arrived) << c.name;
+      continue;
+    }
+    EXPECT_EQ(send_request(c.request).body, "plain") << c.name;
+    const auto arrivals = plain.arrivals();
+    ASSERT_EQ(arrivals.size(), ++arrived) << c.name;
+    EXPECT_EQ(arrivals.back().method, c.arrival->method) << c.name;
+    EXPECT_EQ(arrivals.back().body, c.arrival->body) << c.name;
+    EXPECT_FALSE(arrivals.back().with_authorization) << c.name;
+  }
+}
+
+// 307 and 308 repeat a form with a password only within its origin (scheme,
+// host and port); 301 to 303 drop the form and go anywhere.
+TEST_F(HttpClientTest, PasswordFormIsRepeatedOnlyWithinItsOrigin) {
+  vendor_server::ServerOptions second_options;
+  second_options.cert_dir = vendor_.cert_dir();  // trusted by the same bundle
+  vendor_server::VendorServer second(second_options);
+  const std::string localhost_echo = "https://localhost:" + std::to_string(vendor_->port()) + "/echo";
+  const FormFields login_form{{"user", "alice"}, {"pwd", "s3cret"}};
+  struct Case {
+    std::string start;
+    bool has_password;
+    const char* method;  // as it arrives at /echo; nullptr: the request fails
+    const char* body;
+  };
+  const Case cases[] = {
+      {vendor_->url("/redirect/307//echo"), true, "POST", "user=alice&pwd=s3cret"},
+      {vendor_->url("/redirect/308/" + vendor_->url("/echo")), true, "POST", "user=alice&pwd=s3cret"},
+      {vendor_->url("/redirect/307/" + second.url("/echo")), true, nullptr, nullptr},
+      {vendor_->url("/redirect/308/" + second.url("/echo")), true, nullptr, nullptr},
+      {vendor_->url("/redirect/307/" + localhost_echo), true, nullptr, nullptr},
+      {vendor_->url("/redirect/302//redirect/307/" + second.url("/echo")), true, "GET", ""},
+      {vendor_->url("/redirect/303/" + second.url("/echo")), true, "GET", ""},
+      {vendor_->url("/redirect/307/" + second.url("/echo")), false, "POST", "user=alice&pwd=s3cret"},
+  };
+  for (const Case& c : cases) {
+    second.clear_requests();
+    const HttpRequest request{.method = "post", .url = c.start, .form = login_form, .form_has_password = c.has_password};
+    if (c.method == nullptr) {
+      try {
+        send_request(request);
+        ADD_FAILURE() << "followed: " << c.start;
+      } catch (const HttpError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("another origin")) << c.start;
+      }
+      EXPECT_TRUE(second.requests().empty()) << c.start;
+      continue;
+    }
+    Json echo = send_request(request).json();
+    EXPECT_EQ(echo["method"], c.method) << c.start;
+    EXPECT_EQ(echo["body"], c.body) << c.start;
+  }
+}
+
+// A reply collected in memory fails the request once it passes the bound; the
+// server has sent no more than the bound and what the connection buffers.
+TEST_F(HttpClientTest, ACollectedBodyPastTheBoundFailsTheRequest) {
+  vendor_->set_endless_package_list(true);
+  try {
+    send_request({.method = "post", .url = vendor_->url("/api/get_files.php"), .form = {{"type", "premium"}}});
+    ADD_FAILURE() << "an endless reply was collected whole";
+  } catch (const HttpError& error) {
+    EXPECT_EQ(error.kind(), HttpError::Kind::other);
+    EXPECT_THAT(error.what(), HasSubstr("64 MiB"));
+  }
+  vendor_->stop();  // every byte that went out is counted
+  EXPECT_GE(vendor_->endless_list_bytes_sent(), kMaxHeldReplyBytes);
+  EXPECT_LT(vendor_->endless_list_bytes_sent(), kMaxHeldReplyBytes + (std::size_t{32} << 20));
+}
+
+// A sink takes any amount: large archives are streamed to disk.
+TEST_F(HttpClientTest, AStreamedBodyIsNotBounded) {
+  vendor_->set_endless_package_list(true);
+  std::size_t received = 0;
+  try {
+    send_request({.method = "post",
+                  .url = vendor_->url("/api/get_files.php"),
+                  .body_sink = [&](std::string_view piece) { received += piece.size(); }});
+    ADD_FAILURE() << "the endless reply ended normally";
+  } catch (const HttpError& error) {
+    EXPECT_THAT(error.what(), Not(HasSubstr("MiB")));  // the server gave up mid-body
+  }
+  vendor_->stop();
+  EXPECT_GE(received, vendor_server::kEndlessListCap);
+  EXPECT_EQ(received, vendor_->endless_list_bytes_sent());
 }
 
 TEST_F(HttpClientTest, FormIsSentUrlEncodedInFieldOrder) {

@@ -152,6 +152,12 @@ TEST_F(VendorApiTest, EndpointRefreshStoresOnlyAUsableUrlAndRewritesTheFile) {
       {"null", CannedReply{200, R"({"status": "success", "endpoints": {"url_zips_sub": null}})"}, false, false},
       {"percent escape", CannedReply{200, R"({"status": "success", "endpoints": {"url_zips_sub": "https://n/a%20b/"}})"},
        false, false},
+      {"plain http", CannedReply{200, R"({"status": "success", "endpoints": {"url_zips_sub": "http://n/data/"}})"},
+       false, false},
+      {"other scheme", CannedReply{200, R"({"status": "success", "endpoints": {"url_zips_sub": "ftp://n/data/"}})"},
+       false, false},
+      {"no scheme", CannedReply{200, R"({"status": "success", "endpoints": {"url_zips_sub": "/data/historic/"}})"},
+       false, false},
       {"endpoints not an object", CannedReply{200, R"({"status": "success", "endpoints": "https://n/"})"}, false,
        false},
       {"endpoints null", CannedReply{200, R"({"status": "success", "endpoints": null})"}, false, false},
@@ -219,6 +225,23 @@ TEST_F(VendorApiTest, LoginCheckPostsActionUserAndPwdInThisOrder) {
   EXPECT_EQ(sent.body, "action=check_login&user=alice&pwd=s3%20cret%26");
   EXPECT_EQ(sent.header("Authorization"), std::nullopt);
   EXPECT_EQ(reply.json()["message"], "WRONG_PASSWORD");
+}
+
+TEST_F(VendorApiTest, LoginCheckRedirectedTo307GoesOnOnlyWithinTheOrigin) {
+  vendor_server::ServerOptions other_options;
+  other_options.cert_dir = vendor_.cert_dir();  // trusted by the same bundle
+  vendor_server::VendorServer other(other_options);
+  const auto redirect_to = [](const std::string& location) {
+    return CannedReply{307, "", "text/html", {{"Location", location}}};
+  };
+  vendor_->set_api_reply(Api::login_check, redirect_to(other.url("/echo")));
+  EXPECT_EQ(login_check_outcome("alice", "s3cret"), std::nullopt);
+  EXPECT_TRUE(other.requests().empty());
+
+  vendor_->set_api_reply(Api::login_check, redirect_to(vendor_->url("/echo")));
+  const auto outcome = login_check_outcome("alice", "s3cret");
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_EQ(outcome->json()["body"], "action=check_login&user=alice&pwd=s3cret");
 }
 
 TEST_F(VendorApiTest, LoginCheckAgainstTheServerReadsAsEachCallerNeeds) {

@@ -269,6 +269,37 @@ TEST_F(ServiceWithServerTest, ARejectedLoginEndsTheServiceAndBlanksTheStoredLogi
   EXPECT_FALSE(fs::exists(data_folder()));
 }
 
+// The status file after a round: the next run set, the last message beginning with `prefix`.
+bool round_ended_with(std::string_view prefix) {
+  StatusFileRead status = read_status_file();
+  return status.state == StatusFileState::read && status.content.next_run.is_number() &&
+         status.content.last_msg.is_string() && status.content.last_msg.get<std::string>().starts_with(prefix);
+}
+
+// The peak resident memory of a live process, in bytes.
+std::size_t peak_resident_bytes(pid_t pid) {
+  const std::string status = test::read_text("/proc/" + std::to_string(pid) + "/status");
+  const auto line = status.find("VmHWM:");
+  if (line == std::string::npos) throw std::runtime_error("no VmHWM in /proc/PID/status");
+  return std::stoull(status.substr(line + 6)) * 1024;  // given in kB
+}
+
+TEST_F(ServiceWithServerTest, AnEndlessPackageListFailsTheRoundWithinBoundedMemoryAndTheServiceStops) {
+  add_package("Alpha.zip", {{"prices.csv", "d,p\n1,2\n"}});
+  server_->set_endless_package_list(true);
+  store_login("bob", "secret");
+  raise_flag();
+  auto service = start_child();
+  ASSERT_TRUE(wait_until([] { return round_ended_with("Download/API Error: "); }, 60s))
+      << test::read_text(status_file_path());
+  EXPECT_EQ(last_message(), "Download/API Error: The reply is larger than 64 MiB: the request was ended");
+  EXPECT_NE(test::read_text(DATA_DIR / "bg_error_log.txt").find("64 MiB"), std::string::npos);
+  EXPECT_LT(peak_resident_bytes(service->pid()), std::size_t{200} << 20);
+  EXPECT_FALSE(fs::exists(data_folder() / "Alpha"));
+  fs::remove(run_flag_file());
+  EXPECT_EQ(service->wait_for(12s), 0);
+}
+
 TEST_F(ServiceWithServerTest, AStartDuringALongPassLeavesTheBusyServiceAsTheOnlyOne) {
   add_package("Alpha.zip", {{"prices.csv", std::string(30000, 'x')}});
   server_->set_package_fault("Alpha.zip", vendor_server::PackageFault::slow(1000, 1000ms));  // about 30 s

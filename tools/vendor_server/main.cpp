@@ -30,7 +30,8 @@ const char kUsage[] =
     "  --untrusted-cert         present a self-signed certificate that no bundle trusts\n"
     "  --fault KIND             a fault of every package: error-page[:STATUS], redirect:STATUS:URL,\n"
     "                           cut-off:BYTES, gzip, slow:BYTES:MILLISECONDS, stall:BYTES\n"
-    "  --api-reply API=STATUS:BODY  a fixed JSON reply; API is package-list, endpoints or login-check\n";
+    "  --api-reply API=STATUS:BODY  a fixed JSON reply; API is package-list, endpoints or login-check\n"
+    "  --endless-list           a package list that never ends\n";
 
 std::string part(const std::string& text, std::size_t index) {
   std::size_t start = 0;
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
   std::optional<PackageFault> fault;
   std::vector<std::pair<Api, CannedReply>> api_replies;
   bool untrusted = false;
+  bool endless_list = false;
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string option = argv[i];
@@ -107,6 +109,8 @@ int main(int argc, char** argv) {
         endpoints_url = value();
       } else if (option == "--untrusted-cert") {
         untrusted = true;
+      } else if (option == "--endless-list") {
+        endless_list = true;
       } else if (option == "--fault") {
         fault = parse_fault(value());
       } else if (option == "--api-reply") {
@@ -130,6 +134,7 @@ int main(int argc, char** argv) {
     if (fault) server.set_package_fault(*fault);
     for (auto& [api, reply] : api_replies) server.set_api_reply(api, reply);
     server.set_untrusted_certificate(untrusted);
+    server.set_endless_package_list(endless_list);
     std::signal(SIGINT, request_stop);
     std::signal(SIGTERM, request_stop);
     std::cout << "Vendor server listening on " << server.origin() << "\n"

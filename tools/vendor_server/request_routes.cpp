@@ -38,6 +38,7 @@ bool reply_canned(ServerState& state, Api api, httplib::Response& response) {
   auto canned = state.canned_reply(api);
   if (!canned) return false;
   response.status = canned->status;
+  for (const auto& [name, value] : canned->headers) response.set_header(name, value);
   response.set_content(canned->body, canned->content_type);
   return true;
 }
@@ -58,7 +59,13 @@ void record(ServerState& state, const httplib::Request& request) {
   state.log.push_back(std::move(entry));
 }
 
+bool endless_list_on(const ServerState& state) {
+  std::lock_guard lock(state.mutex);
+  return state.endless_list;
+}
+
 void reply_package_list(ServerState& state, const httplib::Request& request, httplib::Response& response) {
+  if (endless_list_on(state)) return reply_endless_package_list(state, response);
   if (reply_canned(state, Api::package_list, response)) return;
   if (request.get_param_value("type") != "premium") return reply_error(response, "Invalid type");
   Json files = Json::object();

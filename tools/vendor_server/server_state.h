@@ -28,6 +28,8 @@ struct ServerState {
   std::string base_path;
   std::optional<std::string> endpoints_url;
   std::map<Api, CannedReply> canned;
+  bool endless_list = false;
+  std::atomic<std::size_t> endless_bytes{0};
   PackageFault every_package_fault;
   std::map<std::string, PackageFault> package_faults;
   std::map<std::string, std::string> last_modified;
@@ -43,12 +45,18 @@ struct ServerState {
   std::optional<CannedReply> canned_reply(Api api) const;
   PackageFault fault_of(const std::string& name) const;
   std::optional<std::string> last_modified_override(const std::string& name) const;
+  bool is_stopping() {
+    std::lock_guard lock(stop_mutex);
+    return stopping;
+  }
   // Waits `pause`; false when the server is stopping.
   bool pause_unless_stopping(std::chrono::milliseconds pause);
 };
 
 // Answers one request (all paths).
 void handle_request(ServerState& state, const httplib::Request& request, httplib::Response& response);
+// Answers the package list with one that never ends.
+void reply_endless_package_list(ServerState& state, httplib::Response& response);
 // Answers HEAD or GET of package `name` under the base path.
 void reply_with_package(ServerState& state, const httplib::Request& request, httplib::Response& response,
                         const std::string& name);

@@ -140,6 +140,13 @@ void VendorServer::set_api_reply(Api api, std::optional<CannedReply> reply) {
     state_->shared.canned.erase(api);
 }
 
+void VendorServer::set_endless_package_list(bool endless) {
+  std::lock_guard lock(state_->shared.mutex);
+  state_->shared.endless_list = endless;
+}
+
+std::size_t VendorServer::endless_list_bytes_sent() const { return state_->shared.endless_bytes; }
+
 void VendorServer::set_package_fault(PackageFault fault) {
   std::lock_guard lock(state_->shared.mutex);
   state_->shared.every_package_fault = std::move(fault);
@@ -163,6 +170,7 @@ void VendorServer::clear_misbehaviour() {
   shared.base_path = shared.options.base_path;
   shared.endpoints_url.reset();
   shared.canned.clear();
+  shared.endless_list = false;
   shared.every_package_fault = {};
   shared.package_faults.clear();
   shared.last_modified.clear();

@@ -21,7 +21,7 @@
 //   /chain/<n>               302 to /chain/<n-1>; /chain/0 answers 200 {"status": "success"}.
 //
 // Replies to the API paths are JSON (application/json), so they come gzip-encoded when the
-// client announces gzip. Every request is recorded (requests()). The misbehaviour switches
+// client announces gzip (not the endless package list). Every request is recorded (requests()). The misbehaviour switches
 // below take effect for the next request and may be set from any thread.
 #include <chrono>
 #include <cstddef>
@@ -80,6 +80,9 @@ struct PackageFault {
   static PackageFault stall_after(std::size_t bytes) { return {Kind::stall, 0, {}, bytes, {}}; }
 };
 
+// Where an endless package list gives up (see set_endless_package_list).
+inline constexpr std::size_t kEndlessListCap = std::size_t{256} << 20;
+
 // The API operations whose replies can be replaced.
 enum class Api { package_list, endpoints, login_check };
 
@@ -87,6 +90,7 @@ struct CannedReply {
   int status = 200;
   std::string body;
   std::string content_type = "application/json";
+  std::vector<std::pair<std::string, std::string>> headers{};  // sent besides Content-Type
 };
 
 struct RecordedRequest {
@@ -127,6 +131,13 @@ class VendorServer {
   void set_endpoints_url(std::optional<std::string> url);
   // A fixed reply for one API operation; nullopt: the normal reply again.
   void set_api_reply(Api api, std::optional<CannedReply> reply);
+  // The package list never ends: status 200 and a "files" object that gains
+  // names until the client goes, the server stops or kEndlessListCap bytes are
+  // sent (then the connection closes mid-body). Sent without content encoding,
+  // so the bytes counted are the bytes on the wire. Wins over a canned reply.
+  void set_endless_package_list(bool endless);
+  // The body bytes of endless package lists handed to connections so far.
+  std::size_t endless_list_bytes_sent() const;
   // A fault of every package, or of one package (which wins over the former).
   void set_package_fault(PackageFault fault);
   void set_package_fault(const std::string& name, PackageFault fault);
