@@ -85,6 +85,18 @@ TEST_F(PackageTableTest, AFailedFetchLogsOneLineAndKeepsTheRows) {
   }
 }
 
+// The list is read into memory: one that never ends fails the fetch at the
+// client's bound like any failed request, and the table stays as it was.
+TEST_F(PackageTableTest, AnEndlessListIsAFailedFetch) {
+  open_with_packages({{"a.zip", "01/02/2024 10:00"}});
+  server_->server().set_endless_package_list(true);
+  fetch_packages();
+  const std::string pane = app_->log_area.invoke_subcommand("get", {"1.0", "end-1c"});
+  EXPECT_TRUE(pane.ends_with("] Retrieval Error: The reply is larger than 64 MiB: the request was ended\n")) << pane;
+  EXPECT_EQ(shown_names(), (Names{"a"}));
+  EXPECT_FALSE(app_->loading_files);
+}
+
 TEST_F(PackageTableTest, ASuccessWithoutFilesShowsAnEmptyTable) {
   server_->server().set_api_reply(vendor_server::Api::package_list,
                                   vendor_server::CannedReply{200, R"({"status": "success"})", "application/json"});
