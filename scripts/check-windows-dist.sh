@@ -47,7 +47,10 @@ for _ in $(seq 1 60); do
   if xwininfo -root -tree 2>/dev/null | grep -q '"Quillon Downloader v3.0"'; then shown=1; break; fi
   sleep 1
 done
-[ -n "$shown" ] || fail "the window did not come up"
+if [ -z "$shown" ]; then
+  import -window root "$build_dir/dist/$edition-window.png" || true
+  fail "the window did not come up; windows shown: $(xwininfo -root -tree | grep -o '"[^"]*"' | sort -u | tr '\n' ' ')"
+fi
 sleep 2
 import -window root "$build_dir/dist/$edition-window.png"
 wineserver -k || true
