@@ -8,6 +8,7 @@
 #include "core/build_config.h"
 #include "core/globals.h"
 #include "core/platform.h"
+#include "core/white_space.h"
 
 namespace quillon {
 namespace {
@@ -27,13 +28,6 @@ std::string upper_hex(std::string_view bytes) {
     hex += pair;
   }
   return hex;
-}
-
-std::string_view strip_blanks(std::string_view text) {
-  constexpr std::string_view blanks = " \t\n\v\f\r";
-  size_t first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
 // The file is replaced, never emptied, and kept from other local users: the key
@@ -56,7 +50,7 @@ std::filesystem::path credentials_file() { return DATA_DIR / "creds.dat"; }
 
 CredentialsRecord credentials_record_from(std::string_view user, std::string_view password, std::string path,
                                           std::vector<std::string> sel) {
-  return {std::string(strip_blanks(user)), std::string(strip_blanks(password)), std::move(path), std::move(sel),
+  return {std::string(trim_white_space(user)), std::string(trim_white_space(password)), std::move(path), std::move(sel),
           CONF.get_bool("Cleaning", "enabled")};
 }
 

@@ -32,10 +32,10 @@ struct CredentialsRecord {
   std::optional<bool> clean;     // copy of Cleaning/enabled; not read back
 };
 
-// A record as the window saves it: user name and password without blanks at
-// either end, and `clean` copied from CONF (nullopt when Cleaning/enabled is
-// missing; throws ConfigError when the section is missing or the value is no
-// boolean word).
+// A record as the window saves it: user name and password without white space
+// at either end (Unicode's, as the login check trims them), and `clean` copied
+// from CONF (nullopt when Cleaning/enabled is missing; throws ConfigError when
+// the section is missing or the value is no boolean word).
 CredentialsRecord credentials_record_from(std::string_view user, std::string_view password, std::string path,
                                           std::vector<std::string> sel);
 

@@ -139,6 +139,24 @@ TEST_F(CredentialsTest, RecordFromWindowStripsLoginAndCopiesCleaning) {
   }
 }
 
+TEST_F(CredentialsTest, RecordFromWindowTrimsUnicodeWhiteSpace) {
+  CONF.replace_section("Cleaning", {{"enabled", "True"}});
+  struct Case {
+    std::string typed, saved;
+  };
+  const Case cases[] = {
+      {"bob\u00A0", "bob"},                  // no-break space
+      {"\u3000bob\u2003", "bob"},            // ideographic space, em space
+      {"\u202Fb\u00A0o b\u205F", "b\u00A0o b"},  // inner white space stays
+      {"\u00A0\u00A0", ""},
+  };
+  for (const Case& c : cases) {
+    const CredentialsRecord record = credentials_record_from(c.typed, c.typed, "/d", {});
+    EXPECT_EQ(record.u, c.saved) << testing::PrintToString(c.typed);
+    EXPECT_EQ(record.p, c.saved) << testing::PrintToString(c.typed);
+  }
+}
+
 TEST_F(CredentialsTest, RecordFromWindowFailsOnBadCleaningSetting) {
   EXPECT_THROW(credentials_record_from("bob", "pw", "/d", {}), ConfigError);  // no Cleaning section
   CONF.replace_section("Cleaning", {{"enabled", "maybe"}});

@@ -187,6 +187,18 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"OtherStatus", CannedReply{200, R"({"status": "maybe"})"}, kPassword, kErrorLine, false, true, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(LoginCheckTest, AnAcceptedLoginIsSavedAsItWasSent) {
+  // White space that is not ASCII, pasted with the login: the check trims it
+  // and the server accepts; the saved login must be the one that was accepted.
+  open_window();
+  press_login(std::string(kUser) + "\u00A0", "\u3000" + std::string(kPassword) + "\u2003");
+  settle();
+  EXPECT_EQ(log_messages().at(1), "Successfully identified existing client.");
+  const Json saved = saved_login();
+  EXPECT_EQ(saved["u"], kUser);
+  EXPECT_EQ(saved["p"], kPassword);
+}
+
 TEST_F(LoginCheckTest, NoConnectionIsACommunicationError) {
   open_window();
   server_->server().stop();

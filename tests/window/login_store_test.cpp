@@ -64,6 +64,16 @@ TEST_F(LoginStoreTest, SaveWritesTheTrimmedLoginFolderAndTicks) {
   EXPECT_EQ(app_->u_ent.invoke_subcommand("get"), "  alice ");  // the entry keeps its blanks
 }
 
+TEST_F(LoginStoreTest, SaveTrimsUnicodeWhiteSpaceAsTheLoginCheckDoes) {
+  open_window();
+  app_->u_ent.invoke_subcommand("insert", {"0", "\u2002" + std::string(kUser) + "\u00A0"});
+  app_->p_ent.invoke_subcommand("insert", {"0", std::string(kPassword) + "\u3000\u00A0"});
+  app_->save_creds();
+  const Json saved = saved_login();
+  EXPECT_EQ(saved["u"], kUser);
+  EXPECT_EQ(saved["p"], kPassword);
+}
+
 TEST_F(LoginStoreTest, BeforeAnyTableTheLoadedSelectionIsSaved) {
   save_login({"", "", "/data", {"x.zip", "y.zip"}, std::nullopt});
   open_window();
