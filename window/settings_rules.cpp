@@ -37,9 +37,11 @@ std::optional<std::pair<int, std::string>> parse_time_of_day(std::string_view pi
 }  // namespace
 
 std::optional<std::string> interval_setting(std::string_view text) {
-  auto value = whole_number(text);
+  // Kept as decimal text, so that a number of any size is stored as typed.
+  std::optional<std::string> value = normal_whole_number(trim_white_space(text));
   if (!value) return std::nullopt;
-  return std::to_string(std::max(*value, kMinimumInterval));
+  const std::string minimum = std::to_string(kMinimumInterval);
+  return whole_number_less(*value, minimum) ? minimum : *value;
 }
 
 std::optional<std::string> timeout_setting(std::string_view text) {

@@ -8,7 +8,8 @@
 namespace quillon {
 
 // The text to store as interval_seconds: a whole number raised to at least 900,
-// in plain decimal; nullopt (keep the stored value) when the text is no whole number.
+// in plain decimal of any length; nullopt (keep the stored value) when the text
+// is no whole number.
 std::optional<std::string> interval_setting(std::string_view text);
 
 // The text to store as timeout: a whole number clamped to 10..120; nullopt as above.

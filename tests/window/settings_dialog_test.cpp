@@ -185,6 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"RaisedAndPadded", "899", "5", "9:5", "", {"900", "10", "09:05"}},
         SaveCase{"NegativeAndTooLong", "-5", "500", "18:10, 16:01", "", {"900", "120", "18:10, 16:01"}},
         SaveCase{"LeadingZeroAndBlanks", "0950", " 30 ", "16:01,, 18:10", "", {"950", "30", "16:01, 18:10"}},
+        SaveCase{"HugeIntervalKeptAsTyped", "+0099999999999999999999", "15", "12:00", "",
+                 {"99999999999999999999", "15", "12:00"}},
         SaveCase{"NotWholeNumbersKeepTheirValues", "abc", "900.5", "12:00", "", {"3600", "15", "12:00"}},
         SaveCase{"OnlyCommas", "3600", "15", " , ,, ", "", {"3600", "15", ""}},
         SaveCase{"NoTimes", "3600", "15", "", "", {"3600", "15", ""}},

@@ -37,7 +37,17 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"Decimal", "900.5", std::nullopt, std::nullopt},
                       NumberCase{"Empty", "", std::nullopt, std::nullopt},
                       NumberCase{"BlankInside", "1 000", std::nullopt, std::nullopt},
-                      NumberCase{"OnlyMinus", "-", std::nullopt, std::nullopt}),
+                      NumberCase{"OnlyMinus", "-", std::nullopt, std::nullopt},
+                      // Beyond any machine integer: the decimal text is kept, not a limit.
+                      NumberCase{"Huge", "99999999999999999999", "99999999999999999999", "120"},
+                      NumberCase{"HugeWithSignAndZeros", " +000123456789012345678901234567890 ",
+                                 "123456789012345678901234567890", "120"},
+                      NumberCase{"HugeNegative", "-99999999999999999999", "900", "10"},
+                      NumberCase{"ManyZerosBelow900", "0000000000000000000000899", "900", "120"},
+                      NumberCase{"NegativeZeroWithManyZeros", "-0000000000000000000000", "900", "10"},
+                      NumberCase{"Zero", "0", "900", "10"},
+                      NumberCase{"Typed901", "000901", "901", "120"},
+                      NumberCase{"NoBreakSpaceAround", "\u00A01200\u00A0", "1200", "120"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct TimesCase {
