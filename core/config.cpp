@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/atomic_file.h"
+#include "core/case_fold.h"
 
 namespace quillon {
 namespace {
@@ -65,12 +66,7 @@ std::optional<bool> boolean_word(std::string_view lower) {
 
 }  // namespace
 
-std::string Config::key_form(std::string_view key) {
-  std::string lower(key);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower;
-}
+std::string Config::key_form(std::string_view key) { return case_fold(key); }
 
 std::size_t Config::put(Entries& entries, std::string lower_key, std::string value) {
   for (std::size_t i = 0; i < entries.size(); ++i) {

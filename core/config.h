@@ -2,7 +2,7 @@
 // The settings object: the sections and keys of "config.ini", all values text.
 //
 // Sections keep their order and their names are case-sensitive; keys keep their
-// order and are lower-cased when stored or looked up. The section "DEFAULT" is
+// order and are case-folded (Unicode's full folding) when stored or looked up. The section "DEFAULT" is
 // not counted as a section: its keys show through in every section that lacks
 // them, and it is written first when it has keys. Values read through get() have
 // "%%" and "%(name)s" substituted; values stored are checked for that syntax.
@@ -66,7 +66,7 @@ class Config {
     Entries entries;
   };
 
-  // A key as stored: lower-cased.
+  // A key as stored: case-folded.
   static std::string key_form(std::string_view key);
   // Replaces the key's value in place or appends the key; returns its position.
   static std::size_t put(Entries& entries, std::string lower_key, std::string value);

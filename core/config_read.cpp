@@ -24,17 +24,6 @@ std::string_view strip(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
-// Offset of the first byte that does not belong to well-formed UTF-8 (no
-// overlong forms, no surrogates, nothing above U+10FFFF), or nullopt.
-std::optional<std::size_t> first_invalid_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const Utf8Char decoded = decode_utf8(text, i);
-    if (decoded.fault != Utf8Fault::none) return i;
-    i += decoded.length;
-  }
-  return std::nullopt;
-}
-
 // The lines of `text` without their ends; "\r\n", "\r" and "\n" each end a line.
 std::vector<std::string_view> split_lines(std::string_view text) {
   std::vector<std::string_view> lines;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/build_config.h"
+#include "core/case_fold.h"
 #include "core/error_log.h"
 #include "core/file_in_use.h"
 #include "core/globals.h"
@@ -28,14 +29,6 @@ namespace fs = std::filesystem;
 
 double unix_now() {
   return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
-// Only ASCII letters are folded: no library at hand does Unicode case folding on
-// every platform.
-std::string lower_ascii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
 }
 
 std::string failure_text(const std::exception& error) { return error.what(); }
@@ -145,7 +138,7 @@ class SyncPass {
     while (true) {
       std::size_t comma = text.find(',', start);
       std::string_view piece = std::string_view(text).substr(start, comma == std::string::npos ? comma : comma - start);
-      prot_keys_.push_back(lower_ascii(std::string(trim_white_space(piece))));
+      prot_keys_.push_back(case_fold(trim_white_space(piece)));
       if (comma == std::string::npos) break;
       start = comma + 1;
     }
@@ -207,7 +200,7 @@ class SyncPass {
 
   // True when the name holds a protect keyword, so cleaning keeps the entry.
   bool is_protected(const std::string& name) const {
-    std::string lower_name = lower_ascii(name);
+    std::string lower_name = case_fold(name);
     return std::any_of(prot_keys_.begin(), prot_keys_.end(),
                        [&](const std::string& key) { return lower_name.find(key) != std::string::npos; });
   }

@@ -25,6 +25,15 @@ Utf8Char decode_utf8(std::string_view text, std::size_t at) {
   return {code, length, fault};
 }
 
+std::optional<std::size_t> first_invalid_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Char decoded = decode_utf8(text, i);
+    if (decoded.fault != Utf8Fault::none) return i;
+    i += decoded.length;
+  }
+  return std::nullopt;
+}
+
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);

@@ -1,6 +1,7 @@
 #pragma once
 // Decoding and encoding one UTF-8 character at a time.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,10 @@ struct Utf8Char {
 
 // The character whose first byte is text[at]; `at` must be inside `text`.
 Utf8Char decode_utf8(std::string_view text, std::size_t at);
+
+// Offset of the first byte that does not belong to well-formed UTF-8 (no
+// overlong forms, no surrogates, nothing above U+10FFFF), or nullopt.
+std::optional<std::size_t> first_invalid_utf8(std::string_view text);
 
 // Appends the UTF-8 bytes of `c` (at most U+10FFFF) to `out`.
 void append_utf8(std::string& out, char32_t c);

@@ -37,6 +37,9 @@ const ReadCase kReadCases[] = {
      "[S]\nk = v # not a comment ; nor this\n\n"},
     {"EmptyValue", "[S]\nk =\nj:\n", "[S]\nk = \nj = \n\n"},
     {"KeysLowerCased", "[Network]\nInterval_SECONDS = 5\n", "[Network]\ninterval_seconds = 5\n\n"},
+    {"KeysCaseFoldedBeyondAscii", "[S]\n\u00C9T\u00C9 = 1\n\u03A3\u039F\u03A6\u038A\u0391 = 2\nStra\u00DFe = 3\n",
+     "[S]\n\u00E9t\u00E9 = 1\n\u03C3\u03BF\u03C6\u03AF\u03B1 = 2\nstrasse = 3\n\n"},
+    {"DecomposedKeyComposed", "[S]\ne\u0301te\u0301 = 1\n", "[S]\n\u00E9t\u00E9 = 1\n\n"},
     {"SectionNamesCaseSensitive", "[Network]\na = 1\n[network]\na = 2\n", "[Network]\na = 1\n\n[network]\na = 2\n\n"},
     {"HeaderNameUpToLastBracket", "[a]b] tail\nk = v\n", "[a]b]\nk = v\n\n"},
     {"HeaderNameKeepsInnerBlanks", "[ S ]\nk = v\n", "[ S ]\nk = v\n\n"},
@@ -60,6 +63,7 @@ const ReadCase kReadCases[] = {
     {"EmptyKey", "[S]\n= v\n", std::nullopt},
     {"SectionTwice", "[S]\na = 1\n[T]\n[S]\nb = 2\n", std::nullopt},
     {"KeyTwiceInOneSection", "[S]\nk = 1\nK = 2\n", std::nullopt},
+    {"NonAsciiKeyTwiceInOneSection", "[S]\n\u00C9t\u00E9 = 1\n\u00E9t\u00E9 = 2\n", std::nullopt},
     {"DefaultHeaderTwice", "[DEFAULT]\na = 1\n[DEFAULT]\nb = 2\n", std::nullopt},
     {"ByteOrderMark", "\xEF\xBB\xBF[S]\nk = v\n", std::nullopt},
     {"ByteOrderMarkBeforeComment", "\xEF\xBB\xBF# c\n[S]\n", std::nullopt},
@@ -306,6 +310,18 @@ TEST(ConfigOperations, Sections) {
   EXPECT_TRUE(conf.has_section("s"));
   EXPECT_THROW(conf.set("Missing", "k", "v"), ConfigError);
   EXPECT_FALSE(conf.has_section("Missing"));
+}
+
+TEST(ConfigOperations, KeysAreOneWhateverTheirCase) {
+  Config conf;
+  conf.add_section("S");
+  conf.set("S", "\u00C9t\u00E9", "1");
+  conf.set("S", "\u00E9t\u00E9", "2");
+  conf.set("S", "e\u0301te\u0301", "3");  // decomposed
+  EXPECT_EQ(conf.write_string("\n"), "[S]\n\u00E9t\u00E9 = 3\n\n");
+  EXPECT_EQ(conf.get("S", "\u00C9T\u00C9"), "3");
+  conf.read_string("[S]\n\u00C9T\u00C9 = 4\n");
+  EXPECT_EQ(conf.get("S", "\u00E9t\u00E9"), "4");
 }
 
 TEST(ConfigOperations, SetKeepsPlaceOrAppends) {

@@ -267,6 +267,21 @@ INSTANTIATE_TEST_SUITE_P(
                       CleaningCase{"disabled", "off", "mssmart", {"MSSMART.dat", "Notes~MsFl.txt", "old.csv", "x.csv", "sub"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
+TEST_F(DownloadCycle, KeywordsProtectInEveryScriptCaseAndNormalForm) {
+  CONF.set("Cleaning", "protect_keywords", "données, αρχείο, STRASSE");
+  const std::string decomposed = "donne\u0301es-2.csv";  // "e" and a combining acute accent
+  const std::set<std::string> protected_names = {"DONNÉES.txt", "ΑΡΧΕΊΟ.txt", decomposed, "Straße.txt"};
+  fs::create_directories(data_ / "a");
+  for (const std::string& name : protected_names) write_text(data_ / "a" / name, "before");
+  for (const char* name : {"Δεδομένα.txt", "DONNEES.txt", "other.txt"})  // deleted
+    write_text(data_ / "a" / name, "before");
+  publish_named("a.zip", {"pkg/x.csv"});
+  EXPECT_EQ(run({"a.zip"}).back(), kCompleted);
+  std::set<std::string> survivors = protected_names;
+  survivors.insert("x.csv");
+  EXPECT_EQ(names_in(data_ / "a"), survivors);
+}
+
 class Deferral : public DownloadCycle {
  protected:
   // Installs a.zip, then publishes a new version while x.csv is held open.
