@@ -1,10 +1,12 @@
 // The settings object's operations, its "%" substitution and its written format.
 #include "core/config.h"
 
+#include <cstdio>
 #include <system_error>
 
 #include "core/atomic_file.h"
 #include "core/case_fold.h"
+#include "core/utf8.h"
 
 namespace quillon {
 namespace {
@@ -54,6 +56,79 @@ void check_substitution_syntax(std::string_view value) {
                         ": '%' must be followed by '%' or '(name)s'");
     i += length;
   }
+}
+
+bool has_blank_at_an_end(std::string_view text) {
+  return !text.empty() && (kConfigBlanks.find(text.front()) != std::string_view::npos ||
+                           kConfigBlanks.find(text.back()) != std::string_view::npos);
+}
+
+// `text` for an error message: control characters and bytes that are not UTF-8
+// as \xNN, so that the message itself is clean UTF-8 on one line.
+std::string shown(std::string_view text) {
+  std::string out = "'";
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Char decoded = decode_utf8(text, i);
+    if (decoded.fault == Utf8Fault::none && decoded.code >= 0x20 && decoded.code != 0x7F) {
+      out.append(text.substr(i, decoded.length));
+      i += decoded.length;
+      continue;
+    }
+    char escaped[5];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(text[i]));
+    out += escaped;
+    ++i;
+  }
+  return out + "'";
+}
+
+[[noreturn]] void not_writable(std::string_view what, std::string_view text, std::string_view reason) {
+  throw ConfigError(std::string(what) + " " + shown(text) + " cannot be written to the settings file: " +
+                    std::string(reason));
+}
+
+// The file has no escapes: a value is written as it is, each line feed followed
+// by a tab. So a value is refused where the reader would not give it back: bytes
+// that are not UTF-8, a carriage return (it ends a line), blanks at the start or
+// end of one of its lines (stripped), a later line that starts like a comment
+// (skipped) and a final line feed (trailing empty lines are dropped).
+void check_writable_value(std::string_view value) {
+  if (first_invalid_utf8(value)) not_writable("The value", value, "it is not UTF-8 text");
+  if (value.find('\r') != std::string_view::npos) not_writable("The value", value, "it holds a carriage return");
+  std::size_t start = 0;
+  for (bool first = true;; first = false) {
+    const std::size_t end = value.find('\n', start);
+    const std::string_view line = value.substr(start, end == std::string_view::npos ? end : end - start);
+    if (has_blank_at_an_end(line)) not_writable("The value", value, "a line of it starts or ends with a blank");
+    if (!first && !line.empty() && (line[0] == '#' || line[0] == ';'))
+      not_writable("The value", value, "a line after its first starts with '#' or ';'");
+    if (end == std::string_view::npos) {
+      if (!first && line.empty()) not_writable("The value", value, "it ends with a line feed");
+      return;
+    }
+    start = end + 1;
+  }
+}
+
+// A key (already case-folded) must come back from its line whole: the reader
+// splits at the first "=" or ":", strips blanks, and takes a line starting with
+// "#" or ";" for a comment and one starting with "[" with a "]" later for a
+// section header. `first_line` is the rest of the key's line.
+void check_writable_key(std::string_view key, std::string_view first_line) {
+  if (key.empty()) not_writable("The key", key, "it is empty");
+  if (first_invalid_utf8(key)) not_writable("The key", key, "it is not UTF-8 text");
+  if (key.find_first_of("\r\n=:") != std::string_view::npos)
+    not_writable("The key", key, "it holds a line break, '=' or ':'");
+  if (has_blank_at_an_end(key)) not_writable("The key", key, "it starts or ends with a blank");
+  if (key[0] == '#' || key[0] == ';') not_writable("The key", key, "it starts with '#' or ';'");
+  if (key[0] == '[' && (key.find(']') != std::string_view::npos || first_line.find(']') != std::string_view::npos))
+    not_writable("The key", key, "its line would read as a section header");
+}
+
+void check_writable_section(std::string_view section) {
+  if (first_invalid_utf8(section)) not_writable("The section name", section, "it is not UTF-8 text");
+  if (section.find_first_of("\r\n") != std::string_view::npos)
+    not_writable("The section name", section, "it holds a line break");
 }
 
 std::optional<bool> boolean_word(std::string_view lower) {
@@ -220,8 +295,11 @@ void Config::read_file(const std::filesystem::path& path) {
 std::string Config::write_string(std::string_view line_end) const {
   std::string out;
   auto write_section = [&](std::string_view name, const Entries& entries) {
+    check_writable_section(name);
     out.append("[").append(name).append("]").append(line_end);
     for (const auto& [key, value] : entries) {
+      check_writable_value(value);
+      check_writable_key(key, std::string_view(value).substr(0, value.find('\n')));
       out.append(key).append(" = ");
       // A line feed in a value is followed by a tab, so the rest reads back as its continuation.
       for (char c : value) {

@@ -24,6 +24,9 @@ class ConfigError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What the settings reader strips from the ends of keys and value lines.
+inline constexpr std::string_view kConfigBlanks = " \t\n\v\f\r";
+
 class Config {
  public:
   using Entries = std::vector<std::pair<std::string, std::string>>;
@@ -40,11 +43,15 @@ class Config {
 
   // True when the section exists; "DEFAULT" never counts.
   bool has_section(std::string_view section) const;
-  // Appends an empty section; throws when it exists (or is "DEFAULT").
+  // Appends an empty section; throws when it exists (or is "DEFAULT"), or when
+  // its name is not UTF-8 or holds a line break.
   void add_section(std::string_view section);
   // Stores a value: the key keeps its place when it exists, else it is appended.
-  // Throws, storing nothing, when the section is missing or the value has a "%"
-  // that is neither "%%" nor part of "%(name)s".
+  // Throws, storing nothing, when the section is missing, the value has a "%"
+  // that is neither "%%" nor part of "%(name)s", or the file would not give the
+  // key or value back: text that is not UTF-8, a carriage return, blanks at the
+  // ends of a line, a later line starting with "#" or ";", a final line feed, a
+  // key with "=", ":" or a line break or starting with "#", ";" or "[".
   void set(std::string_view section, std::string_view key, std::string_view value);
   // The section (appended when missing) holds exactly `entries` afterwards, in
   // their order. Nothing changes when a value is refused or a key repeats.

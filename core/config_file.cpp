@@ -5,6 +5,7 @@
 
 #include "core/atomic_file.h"
 #include "core/build_config.h"
+#include "core/error_log.h"
 #include "core/file_lock.h"
 #include "core/globals.h"
 #include "core/platform.h"
@@ -60,7 +61,16 @@ Config get_config() {
   std::error_code ignored;
   if (!std::filesystem::exists(CONFIG_FILE, ignored)) {
     fill_defaults(conf);
-    write_config_file(conf);
+    try {
+      write_config_file(conf);
+    } catch (const ConfigError& error) {
+      // A default that the file cannot hold (a home folder whose name is not
+      // UTF-8): no file is written that every later start would refuse, and
+      // start-up ends saying why in the error log as well as on standard error.
+      const std::string message = std::string("config.ini cannot be created: ") + error.what();
+      log_error(message);
+      throw ConfigError(message);
+    }
   } else {
     conf.read_file(CONFIG_FILE);
   }
@@ -82,6 +92,7 @@ void update_config_file(Config& conf, const std::vector<ConfigChange>& changes) 
     // The file no longer parses: it is rewritten from memory, as a plain save would.
   }
   for (const ConfigChange& change : changes) updated.set(change.section, change.key, change.value);
+  // Formed before anything is kept: a value the file cannot hold throws here.
   const std::string bytes = updated.write_string(line_end());
   conf = std::move(updated);
   write_file_atomic(CONFIG_FILE, bytes);

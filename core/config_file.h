@@ -14,7 +14,9 @@ namespace quillon {
 // Loads CONFIG_FILE, creating it with its defaults when it is missing, and keeps
 // the interval at 900 or more in memory; adds the section "Endpoints" (and writes
 // the file) when it lacks it. Throws when the file cannot be written or read by the
-// settings syntax, or has no section "Network".
+// settings syntax, or has no section "Network"; when the file would be created
+// with a default it cannot hold (a home folder whose name is not UTF-8), nothing
+// is written and the reason is also logged.
 Config get_config();
 
 // Writes the whole object to CONFIG_FILE (UTF-8, the platform's line end).
@@ -30,8 +32,9 @@ struct ConfigChange {
 // Stores `changes` in CONFIG_FILE without losing what another process saved: under
 // the lock, the file is re-read into a copy of `conf` (a file that no longer parses
 // is replaced from `conf`), the changes are set in the copy, the copy is written
-// and becomes `conf`. A change that `Config::set` refuses throws ConfigError with
-// nothing written and `conf` unchanged. When the write itself fails, `conf` holds
+// and becomes `conf`. A change that `Config::set` refuses, or that the file could
+// not give back (Config::write_string), throws ConfigError with nothing written
+// and `conf` unchanged. When the write itself fails, `conf` holds
 // the new values all the same and std::system_error is thrown.
 void update_config_file(Config& conf, const std::vector<ConfigChange>& changes);
 

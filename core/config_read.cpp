@@ -16,12 +16,10 @@
 namespace quillon {
 namespace {
 
-constexpr std::string_view kBlanks = " \t\n\v\f\r";
-
 std::string_view strip(std::string_view text) {
-  std::size_t first = text.find_first_not_of(kBlanks);
+  std::size_t first = text.find_first_not_of(kConfigBlanks);
   if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+  return text.substr(first, text.find_last_not_of(kConfigBlanks) - first + 1);
 }
 
 // The lines of `text` without their ends; "\r\n", "\r" and "\n" each end a line.
@@ -84,7 +82,7 @@ void Config::merge_text(std::string_view text, std::string_view source) {
       if (value_entries != nullptr) value_parts.emplace_back();
       continue;
     }
-    const std::size_t indent = line.find_first_not_of(kBlanks);
+    const std::size_t indent = line.find_first_not_of(kConfigBlanks);
     if (value_entries != nullptr && indent > key_indent) {
       value_parts.emplace_back(content);
       continue;

@@ -92,6 +92,15 @@ TEST_F(ConfigFileTest, PercentInHomeFolderReadsBackAsTheFolder) {
   EXPECT_EQ(reread().get("Storage", "default_data_dir"), "/home/100%/Data_Velmora");
 }
 
+TEST_F(ConfigFileTest, HomeFolderNameThatIsNotUtf8IsRefusedBeforeAnythingIsWritten) {
+  const char* old_home = std::getenv("HOME");
+  const std::string saved = old_home ? old_home : "";
+  setenv("HOME", "/home/caf\xE9", 1);
+  EXPECT_THROW(get_config(), ConfigError);
+  setenv("HOME", saved.c_str(), 1);
+  EXPECT_FALSE(std::filesystem::exists(CONFIG_FILE));
+}
+
 // ---- Loading an existing file --------------------------------------------------
 
 std::string settings_text(const char* interval, bool with_endpoints) {
@@ -225,6 +234,11 @@ TEST_F(ConfigFileTest, RefusedChangeWritesNothing) {
                                          {"Endpoints", "url_zips_sub", "https://x.test/a%20b/"}}),
                ConfigError);
   EXPECT_THROW(update_config_file(conf, {{"Missing", "key", "v"}}), ConfigError);
+  // Values the file could not give back as they are.
+  EXPECT_THROW(update_config_file(conf, {{"Network", "timeout", "30"},
+                                         {"Endpoints", "url_zips_sub", "https://x.test/\r"}}),
+               ConfigError);
+  EXPECT_THROW(update_config_file(conf, {{"Endpoints", "url_zips_sub", "https://x.test/\xFF/"}}), ConfigError);
   EXPECT_EQ(file(), before_file);
   EXPECT_EQ(conf.write_string("\n"), before_conf);
 }

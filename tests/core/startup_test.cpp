@@ -108,6 +108,27 @@ TEST_F(StartupProcessTest, UnusableSettingsFileEndsStartUpWithStatusOne) {
   }
 }
 
+TEST_F(StartupProcessTest, AHomeFolderNameThatIsNotUtf8EndsStartUpClearlyWithoutWritingTheFile) {
+  // "café" in Latin-1: such a name in config.ini would make every later start refuse the file.
+  const std::filesystem::path home = home_.path() / "caf\xE9";
+  std::filesystem::create_directories(home);
+  ProcessOptions options;
+  options.args = {"--background"};
+  options.env["HOME"] = home.string();
+  options.timeout = std::chrono::seconds(30);
+  const std::filesystem::path data = home / ".config" / "Quillon";
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    auto result = run_program(test::edition_path("en"), options);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.standard_error.find("not UTF-8"), std::string::npos) << result.standard_error;
+    EXPECT_FALSE(std::filesystem::exists(data / "config.ini"));
+    const std::string log = read_text(data / "bg_error_log.txt");
+    EXPECT_NE(log.find(" | ERROR | "), std::string::npos) << log;
+    EXPECT_NE(log.find("caf\\xE9"), std::string::npos) << log;
+  }
+}
+
 TEST_F(StartupProcessTest, UnwritableDataFolderEndsStartUpWithStatusOne) {
   write_text(home_.path() / ".config", "a file where the folder should be");
   auto result = run({"--background"});

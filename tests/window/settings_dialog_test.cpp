@@ -113,9 +113,12 @@ TEST_F(SettingsDialogTest, OpeningReReadsTheFileAndShowsItsTextsAsTheyAre) {
   Config changed;
   changed.read_file(CONFIG_FILE);
   changed.set("Network", "interval_seconds", "600");
-  changed.set("Network", "timeout", " 0030");
+  changed.set("Network", "timeout", "0030");
   changed.set("Network", "specific_times", "9:5,18:10");
-  write_config_file(changed);
+  // By hand, with one blank more before a value: the reader strips it.
+  std::string text = changed.write_string("\n");
+  text.replace(text.find("timeout = "), 10, "timeout =  ");
+  write_text(CONFIG_FILE, text);
   Dialog dialog = open_dialog();
   EXPECT_EQ(text_of(dialog.interval), "600");
   EXPECT_EQ(text_of(dialog.timeout), "0030");
