@@ -189,6 +189,9 @@ build_googletest() {
 
 build_utf8proc() {
   cmake_build utf8proc "${SRC[utf8proc]}" -DBUILD_SHARED_LIBS=ON -DUTF8PROC_ENABLE_TESTING=OFF
+  # Its pkg-config file hands the DLL's own export switch to every user; users
+  # of the DLL must see its functions as imported.
+  sed -i 's/ -DUTF8PROC_EXPORTS//' "$PREFIX/lib/pkgconfig/libutf8proc.pc"
 }
 
 build_nlohmann_json() {
@@ -240,7 +243,10 @@ main() {
   WORK="$CACHE/build-$key"
   export PKG_CONFIG_LIBDIR="$PREFIX/lib/pkgconfig:$SYSROOT/lib/pkgconfig" PKG_CONFIG_PATH=""
 
-  if [ ! -f "$PREFIX/.complete" ]; then
+  if [ -f "$PREFIX/.complete" ]; then
+    log "prefix $PREFIX is complete; nothing to build"
+    link_current "$key"
+  else
     log "building into $PREFIX with $JOBS jobs"
     rm -rf "$PREFIX" "$WORK"
     mkdir -p "$PREFIX" "$WORK"
@@ -259,22 +265,31 @@ main() {
     touch "$PREFIX/.complete"
     log "all built in $((SECONDS - total)) s"
     rm -rf "$WORK"
-  else
-    log "prefix $PREFIX is complete; nothing to build"
+    local previous
+    previous="$(readlink "$CACHE/current" || true)"
+    link_current "$key"
+    remove_unused "$key" "$previous"
   fi
+  echo "$PREFIX"
+}
 
-  ln -sfn "$key" "$CACHE/current.new"
+link_current() {
+  ln -sfn "$1" "$CACHE/current.new"
   mv -T "$CACHE/current.new" "$CACHE/current"
-  # Older prefixes and sources of other versions are no longer needed.
-  local old
+}
+
+# Older prefixes and sources of other versions are no longer needed; the
+# previous prefix stays until the next change, for build folders that were
+# configured with it.
+remove_unused() {
+  local key="$1" previous="$2" old pkg used=" "
   for old in "$CACHE"/*/; do
     old="${old%/}"
     case "$(basename "$old")" in
-      src|"$key") ;;
+      src|"$key"|"$previous") ;;
       *) [ -L "$old" ] || rm -rf "$old" ;;
     esac
   done
-  local used=" "
   for pkg in "${SOURCES[@]}"; do used+="${pkg}_${VERSION[$pkg]} "; done
   for old in "$CACHE"/src/*; do
     case "$used" in
@@ -282,7 +297,6 @@ main() {
       *) rm -rf "$old" ;;
     esac
   done
-  echo "$PREFIX"
 }
 
 main "$@"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks a delivered Windows edition under Wine as a user would get it: its zip
 # unpacked into a folder of a fresh Wine prefix that has no drive for this
-# machine's file system, so that nothing outside the folder can be found.
+# machine's file system, so that nothing outside the folder can be found. The
+# folder's name has Greek letters, blanks and a "%", which paths must survive.
 # The service (--background, no run.flag) must start and end with status 0 and
 # make the data folder in APPDATA; the window must come up under Xvfb; a
 # screenshot of it is left in the build folder.
@@ -18,10 +19,10 @@ rm -rf "$WINEPREFIX"
 wineboot -i >/dev/null 2>&1
 wineserver -w
 rm -f "$WINEPREFIX/dosdevices/z:"
-place="$WINEPREFIX/drive_c/Somewhere Else"
+place="$WINEPREFIX/drive_c/Κάπου αλλού 100%"
 mkdir -p "$place"
 unzip -q "$zip" -d "$place"
-program="C:\\Somewhere Else\\$edition\\$edition.exe"
+program="C:\\Κάπου αλλού 100%\\$edition\\$edition.exe"
 data="$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -path '*/AppData/Roaming' | head -n 1)/Quillon"
 
 fail() { echo "check-windows-dist: $*" >&2; wineserver -k || true; exit 1; }
