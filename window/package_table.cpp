@@ -3,6 +3,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_set>
 
 #include "core/state_files.h"
 #include "core/vendor_api.h"
@@ -109,45 +110,78 @@ void QLNVellApp::_ui_draw_file_list(const std::vector<std::string>& sorted_files
   const TextSet& t = texts();
   const Json local_records = read_download_records();
 
-  for (const tk::Widget& row_widget : file_inner_frame.children()) row_widget.destroy();
-  for (const auto& entry : vars) entry.second.unset();
-  vars.clear();
-  local_time_labels.clear();
+  // The rows stay in their grid places; a drawing gives row i the texts and
+  // tick of the i-th package, sets only what differs from what the row shows,
+  // and creates or destroys only the rows beyond the shorter list. So a sort or
+  // a second drawing of the same list costs little, and nothing is re-placed.
+  TickVars new_vars;
+  RowLabels new_labels;
+  new_vars.reserve(sorted_files.size());
+  new_labels.reserve(sorted_files.size());
+  const std::unordered_set<std::string> saved(saved_sel.begin(), saved_sel.end());
 
   const std::string row_font = tk::font("Arial", 9);
   const std::string time_font = tk::font("Consolas", 9);
   for (std::size_t i = 0; i < sorted_files.size(); ++i) {
     const std::string& name = sorted_files[i];
-    const std::string row = std::to_string(i);
+    const std::string shown_name = display_name(name);
     const std::string server_text = server_time_text(member(file_dates, name), t.unknown);
     const std::optional<std::string> installed = installed_time_text(member(local_records, name), t.unknown);
+    const std::string local_text = installed.value_or(std::string(t.never));
+    const char* local_colour = installed ? "black" : "gray";
+    const bool ticked = saved.contains(name);
 
-    const bool ticked = std::find(saved_sel.begin(), saved_sel.end(), name) != saved_sel.end();
-    const tk::Variable tick = tk::Variable::create(ticked ? "1" : "0");
-    vars.emplace_back(name, tick);
-
-    tk::create("checkbutton", file_inner_frame,
-               {{"-text", display_name(name)},
-                {"-variable", tick.name()},
-                {"-command", toggle_command_},
-                {"-font", row_font},
-                {"-bg", "white"},
-                {"-width", "24"},
-                {"-anchor", "w"}})
-        .grid({{"-row", row}, {"-column", "0"}, {"-sticky", "w"}, {"-padx", "5"}, {"-pady", "2"}});
-    tk::create("label", file_inner_frame,
-               {{"-text", server_text}, {"-font", time_font}, {"-bg", "white"}, {"-width", "22"}, {"-anchor", "w"}})
-        .grid({{"-row", row}, {"-column", "1"}, {"-sticky", "w"}, {"-padx", tk::pad(20, 5)}, {"-pady", "2"}});
-    const tk::Widget local_label = tk::create("label", file_inner_frame,
-                                              {{"-text", installed.value_or(std::string(t.never))},
-                                               {"-font", time_font},
-                                               {"-fg", installed ? "black" : "gray"},
-                                               {"-bg", "white"},
-                                               {"-width", "22"},
-                                               {"-anchor", "w"}});
-    local_label.grid({{"-row", row}, {"-column", "2"}, {"-sticky", "w"}, {"-padx", tk::pad(20, 5)}, {"-pady", "2"}});
-    local_time_labels.emplace_back(name, local_label);
+    if (i < package_rows_.size()) {
+      const PackageRow& row = package_rows_[i];
+      if (row.tick.get_bool() != ticked) row.tick.set_bool(ticked);
+      row.tick_box.configure_changed({{"-text", shown_name}});
+      row.server_label.configure_changed({{"-text", server_text}});
+      row.local_label.configure_changed({{"-text", local_text}, {"-fg", local_colour}});
+    } else {
+      const std::string grid_row = std::to_string(i);
+      PackageRow row;
+      row.tick = tk::Variable::create(ticked ? "1" : "0");
+      row.tick_box = tk::create("checkbutton", file_inner_frame,
+                                {{"-text", shown_name},
+                                 {"-variable", row.tick.name()},
+                                 {"-command", toggle_command_},
+                                 {"-font", row_font},
+                                 {"-bg", "white"},
+                                 {"-width", "24"},
+                                 {"-anchor", "w"}});
+      row.server_label = tk::create(
+          "label", file_inner_frame,
+          {{"-text", server_text}, {"-font", time_font}, {"-bg", "white"}, {"-width", "22"}, {"-anchor", "w"}});
+      row.local_label = tk::create("label", file_inner_frame,
+                                   {{"-text", local_text},
+                                    {"-font", time_font},
+                                    {"-fg", local_colour},
+                                    {"-bg", "white"},
+                                    {"-width", "22"},
+                                    {"-anchor", "w"}});
+      for (const tk::Widget* widget : {&row.tick_box, &row.server_label, &row.local_label})
+        widget->skip_input_method();
+      row.tick_box.grid({{"-row", grid_row}, {"-column", "0"}, {"-sticky", "w"}, {"-padx", "5"}, {"-pady", "2"}});
+      row.server_label.grid(
+          {{"-row", grid_row}, {"-column", "1"}, {"-sticky", "w"}, {"-padx", tk::pad(20, 5)}, {"-pady", "2"}});
+      row.local_label.grid(
+          {{"-row", grid_row}, {"-column", "2"}, {"-sticky", "w"}, {"-padx", tk::pad(20, 5)}, {"-pady", "2"}});
+      package_rows_.push_back(row);
+    }
+    new_vars.emplace_back(name, package_rows_[i].tick);
+    new_labels.emplace_back(name, package_rows_[i].local_label);
   }
+
+  // Rows beyond the new list, from the last one up.
+  while (package_rows_.size() > sorted_files.size()) {
+    const PackageRow& gone = package_rows_.back();
+    for (const tk::Widget* widget : {&gone.local_label, &gone.server_label, &gone.tick_box}) widget->destroy();
+    gone.tick.unset();
+    package_rows_.pop_back();
+  }
+  vars = std::move(new_vars);
+  local_time_labels = std::move(new_labels);
+  tick_boxes_state_.clear();  // new boxes are enabled, kept ones as the poll left them
 
   update_log(std::string(t.displayed_prefix) + std::to_string(sorted_files.size()) + std::string(t.displayed_suffix));
 }
@@ -232,7 +266,7 @@ void QLNVellApp::update_local_timestamps_ui() {
         if (recorded == nullptr || !json_truthy(*recorded)) continue;
         const auto seconds = unix_seconds(*recorded);
         if (!seconds) continue;
-        label.configure({{"-text", table_time_text(*seconds)}, {"-fg", "black"}});
+        label.configure_changed({{"-text", table_time_text(*seconds)}, {"-fg", "black"}});
       } catch (...) {
         // This label keeps its text; the next one follows.
       }

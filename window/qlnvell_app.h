@@ -9,6 +9,7 @@
 #include <atomic>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -126,7 +127,20 @@ class QLNVellApp {
   void set_header_arrows();
   // The service button's look for the current state.
   void configure_action_button(bool service_running, bool has_selection);
+  // Sets next_check_var when it shows another line.
+  void show_next_check(std::string_view line);
 
+  // The widgets and tick variable of one table row; package_rows_[i] stands
+  // in grid row i and shows the package at place i of the list drawn.
+  struct PackageRow {
+    tk::Widget tick_box;
+    tk::Widget server_label;
+    tk::Widget local_label;
+    tk::Variable tick;
+  };
+  std::vector<PackageRow> package_rows_;
+  // The state the status poll last gave all tick boxes; empty when unknown.
+  std::string tick_boxes_state_;
   // The one pending timed run of the status poll.
   tk::Timer poll_timer_;
   // Tcl command names of the tick boxes' and the service button's commands.

@@ -20,11 +20,12 @@ bool file_exists(const std::filesystem::path& path) {
   return std::filesystem::exists(path, error);
 }
 
-// Sets `state` on each widget that takes it; one that refuses is skipped.
+// Sets `state` on each widget that takes it and shows another; one that
+// refuses is skipped.
 void set_state_each(const std::vector<tk::Widget>& widgets, const std::string& state) {
   for (const tk::Widget& widget : widgets) {
     try {
-      widget.configure({{"-state", state}});
+      widget.configure_changed({{"-state", state}});
     } catch (const tk::TclError&) {
     }
   }
@@ -59,23 +60,28 @@ std::optional<std::string> next_sync_line(const Json& next_run) {
 void QLNVellApp::configure_action_button(bool service_running, bool has_selection) {
   const TextSet& t = texts();
   if (service_running) {
-    action_btn.configure({{"-state", "normal"},
+    action_btn.configure_changed({{"-state", "normal"},
                           {"-text", std::string(t.stop_service)},
                           {"-bg", "#c0392b"},
                           {"-fg", "white"},
                           {"-command", stop_command_}});
   } else if (has_selection) {
-    action_btn.configure({{"-state", "normal"},
+    action_btn.configure_changed({{"-state", "normal"},
                           {"-text", std::string(t.start_service)},
                           {"-bg", "#27ae60"},
                           {"-fg", "white"},
                           {"-command", start_command_}});
   } else {
-    action_btn.configure({{"-state", "disabled"},
+    action_btn.configure_changed({{"-state", "disabled"},
                           {"-text", std::string(t.start_service)},
                           {"-bg", button_face_colour(action_btn)},
                           {"-fg", "gray"}});
   }
+}
+
+void QLNVellApp::show_next_check(std::string_view line) {
+  // Setting the variable redraws its label even with the same text.
+  if (next_check_var.get() != line) next_check_var.set(line);
 }
 
 void QLNVellApp::poll_background_status() {
@@ -97,16 +103,20 @@ void QLNVellApp::poll_background_status() {
                          !trim_white_space(p_ent.invoke_subcommand("get")).empty();
   const std::string state_to_set = has_creds ? "normal" : "disabled";
 
+  // Only what differs from what is shown is set: an idle poll redraws nothing,
+  // however long the package list.
   set_state_each(f2.children(), state_to_set);
-  std::vector<tk::Widget> tick_boxes;
-  for (const tk::Widget& widget : file_inner_frame.children()) {
-    if (widget.widget_class() == "Checkbutton") tick_boxes.push_back(widget);
+  if (tick_boxes_state_ != state_to_set) {
+    std::vector<tk::Widget> tick_boxes;
+    tick_boxes.reserve(package_rows_.size());
+    for (const PackageRow& row : package_rows_) tick_boxes.push_back(row.tick_box);
+    set_state_each(tick_boxes, state_to_set);
+    tick_boxes_state_ = state_to_set;
   }
-  set_state_each(tick_boxes, state_to_set);
 
-  hint1.configure({{"-text", ""}});
-  hint3.configure({{"-text", ""}});
-  login_btn.configure({{"-text", std::string(t.login_button)}});
+  hint1.configure_changed({{"-text", ""}});
+  hint3.configure_changed({{"-text", ""}});
+  login_btn.configure_changed({{"-text", std::string(t.login_button)}});
   configure_action_button(service_running, has_selection);
 
   if (service_running && file_exists(status_file)) {
@@ -116,7 +126,7 @@ void QLNVellApp::poll_background_status() {
       if (status.state == StatusFileState::read) {
         const std::optional<std::string> line = next_sync_line(status.content.next_run);
         if (line) {
-          next_check_var.set(*line);
+          show_next_check(*line);
           const Json& last_msg = status.content.last_msg;
           if (last_msg.is_string() && !last_msg.get<std::string>().empty() &&
               last_msg.get<std::string>() != last_reported_msg) {
@@ -128,9 +138,9 @@ void QLNVellApp::poll_background_status() {
     } catch (...) {
     }
   } else if (service_running) {
-    next_check_var.set(t.service_starting);
+    show_next_check(t.service_starting);
   } else {
-    next_check_var.set(t.service_stopped);
+    show_next_check(t.service_stopped);
   }
 
   // One timed run pending at most: arming drops the one still pending.

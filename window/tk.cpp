@@ -10,6 +10,7 @@
 #include "core/error_log.h"
 #include "core/platform.h"
 #include "core/utf8.h"
+#include "window/input_context.h"
 #include "window/script_library.h"
 
 namespace quillon::tk {
@@ -207,6 +208,14 @@ void Widget::configure(const Options& options) const {
   invoke_subcommand("configure", args);
 }
 
+bool Widget::configure_changed(const Options& options) const {
+  Options changed;
+  for (const auto& option : options)
+    if (cget(option.first) != option.second) changed.push_back(option);
+  if (!changed.empty()) configure(changed);
+  return !changed.empty();
+}
+
 std::string Widget::cget(std::string_view option) const { return invoke_subcommand("cget", {std::string(option)}); }
 
 void Widget::pack(const Options& options) const {
@@ -236,6 +245,12 @@ std::string Widget::widget_class() const { return call({"winfo", "class", path_}
 bool Widget::exists() const { return g_interp != nullptr && call({"winfo", "exists", path_}) == "1"; }
 
 void Widget::destroy() const { call({"destroy", path_}); }
+
+void Widget::skip_input_method() const {
+  Tk_Window window = Tk_NameToWindow(checked_interp(), path_.c_str(), Tk_MainWindow(g_interp));
+  if (window == nullptr) throw TclError(result_text(g_interp));
+  skip_input_context(window);
+}
 
 Widget root() { return Widget("."); }
 

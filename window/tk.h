@@ -69,6 +69,9 @@ class Widget {
   // "$path subcommand args...".
   std::string invoke_subcommand(std::string_view subcommand, const Words& args = {}) const;
   void configure(const Options& options) const;
+  // Configures only the options whose value differs from the one set; a widget
+  // shown unchanged is not redrawn. Returns whether anything was set.
+  bool configure_changed(const Options& options) const;
   std::string cget(std::string_view option) const;
   void pack(const Options& options = {}) const;
   void grid(const Options& options) const;
@@ -80,6 +83,8 @@ class Widget {
   std::string widget_class() const;
   bool exists() const;
   void destroy() const;
+  // No input context for a widget that takes no typed text (window/input_context.h).
+  void skip_input_method() const;
 
  private:
   std::string path_;

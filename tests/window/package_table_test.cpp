@@ -1,4 +1,9 @@
 // The package table: fetch, drawing, sorting, installed times and ticks.
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+
 #include "core/globals.h"
 #include "core/state_files.h"
 #include "tests/window/window_fixture.h"
@@ -170,6 +175,84 @@ TEST_F(PackageTableTest, HeaderClicksSortStablyInBothDirections) {
   fetch_packages();
   EXPECT_EQ(shown_names(), (Names{"B", "a", "b", "c"}));
   EXPECT_EQ(headers(), (Names{"Package Name ↑", "Server (Available) ↕", "Local (Downloaded) ↕"}));
+}
+
+TEST_F(PackageTableTest, ManyRowsFollowTheirPackagesThroughSortsAndNewLists) {
+  const ScopedTimeZone zone("QLN-1");
+  constexpr int kCount = 600;
+  // Package i is published (i * 7) % kCount minutes after 01/03/2024 00:00 UTC,
+  // every fifth one is installed and every third one was ticked.
+  Json files = Json::object();
+  Json records = Json::object();
+  std::vector<std::pair<int, std::string>> by_time;
+  std::map<std::string, int> minute_of;
+  std::set<std::string> ticked;
+  for (int i = 0; i < kCount; ++i) {
+    char name[16], when[32];
+    std::snprintf(name, sizeof name, "P%04d.zip", i);
+    const int minute = i * 7 % kCount;
+    std::snprintf(when, sizeof when, "01/03/2024 %02d:%02d", minute / 60, minute % 60);
+    files[name] = when;
+    if (i % 5 == 0) records[name] = 1700000000 + i;
+    if (i % 3 == 0) ticked.insert(name);
+    by_time.emplace_back(minute, name);
+    minute_of[name] = minute;
+  }
+  write_download_records(records);
+  save_login({kUser, kPassword, "/data", Names(ticked.begin(), ticked.end()), std::nullopt});
+  serve_package_list(files);
+  open_window();  // the start-up check fetches the list
+  ASSERT_TRUE(run_until([&] { return !app_->loading_files && daemon_threads_running() == 0; }));
+  ASSERT_TRUE(run_posted());
+
+  const auto expect_rows = [&](const std::vector<std::string>& order) {
+    const std::vector<TableRow> table = rows();
+    ASSERT_EQ(table.size(), order.size());
+    ASSERT_EQ(app_->vars.size(), order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const std::string& name = order[k];
+      SCOPED_TRACE(name);
+      const int minute = minute_of.at(name);
+      char shown_time[32];
+      std::snprintf(shown_time, sizeof shown_time, "01/03/2024  %02d:%02d", minute / 60 + 1, minute % 60);
+      EXPECT_EQ(table[k].shown_name, name.substr(0, 5));
+      EXPECT_EQ(table[k].server_text, shown_time);
+      EXPECT_EQ(table[k].local_colour, records.contains(name) ? "black" : "gray");
+      EXPECT_EQ(table[k].local_text == "Never", !records.contains(name));
+      EXPECT_EQ(table[k].ticked, ticked.contains(name));
+      EXPECT_EQ(app_->vars[k].first, name);
+      EXPECT_EQ(app_->local_time_labels[k].second.path(), table[k].local_label.path());
+    }
+  };
+  std::vector<std::string> by_name;
+  for (const auto& item : files.items()) by_name.push_back(item.key());
+  expect_rows(by_name);
+
+  std::sort(by_time.begin(), by_time.end());
+  std::vector<std::string> oldest_first;
+  for (const auto& entry : by_time) oldest_first.push_back(entry.second);
+  click(app_->lbl_server_header);
+  expect_rows(oldest_first);
+  click(app_->lbl_server_header);
+  expect_rows(std::vector<std::string>(oldest_first.rbegin(), oldest_first.rend()));
+
+  // A tick after the sort is the tick of the package shown in that row.
+  const std::string newest = oldest_first.back();
+  ASSERT_FALSE(ticked.contains(newest));
+  invoke(rows().at(0).tick_box);
+  EXPECT_TRUE(std::find(app_->saved_sel.begin(), app_->saved_sel.end(), newest) != app_->saved_sel.end());
+  EXPECT_EQ(count_log("Selected for download: " + newest.substr(0, 5)), 1);
+  ticked.insert(newest);
+
+  // A shorter list and then a longer one: exactly their rows, in name order.
+  Json fewer = Json::object();
+  for (int i = 0; i < 40; ++i) fewer[by_name[i]] = files[by_name[i]];
+  serve_package_list(fewer);
+  fetch_packages();
+  expect_rows(std::vector<std::string>(by_name.begin(), by_name.begin() + 40));
+  serve_package_list(files);
+  fetch_packages();
+  expect_rows(by_name);
 }
 
 TEST_F(PackageTableTest, SortByInstalledTime) {

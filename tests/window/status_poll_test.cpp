@@ -107,12 +107,52 @@ TEST_F(StatusPollTest, EachNewServiceMessageIsLoggedOnce) {
 TEST_F(StatusPollTest, RunsOnDemandLeaveOneTimedRunPending) {
   open_window();
   int runs = 0;
-  // Every run sets the next-sync line; count those writes.
-  tk::call({"trace", "add", "variable", app_->next_check_var.name(), "write", tk::command([&] { ++runs; })});
+  // Every run reads the user name entry; count those reads.
+  tk::call({"trace", "add", "execution", app_->u_ent.path(), "enter", tk::command([&] { ++runs; })});
   for (int i = 0; i < 10; ++i) app_->poll_background_status();
   EXPECT_EQ(runs, 10);
   run_for(milliseconds(4500));
   EXPECT_EQ(runs, 11);  // one timed run 3 s after the last run on demand, not ten
+}
+
+TEST_F(StatusPollTest, APollThatFindsNothingNewChangesNoWidget) {
+  const ScopedTimeZone zone("QLN-1");
+  write_download_records({{"a.zip", 1700000000}});
+  write_text(flag(), "active");
+  write_status_file({Json(1700000000), Json("Round done.")});
+  open_with_packages();
+  app_->poll_background_status();  // shows the state once
+  // Counts every "configure" of the widgets a poll may change, and every write
+  // of the next-sync line.
+  tk::call({"set", "::configured", "0"});
+  tk::call({"proc", "count_configure", "command op",
+            "if {[lindex $command 1] eq {configure}} { incr ::configured }"});
+  std::vector<tk::Widget> watched{app_->hint1, app_->hint3, app_->login_btn, app_->action_btn};
+  for (const tk::Widget& widget : app_->f2.children()) watched.push_back(widget);
+  for (const TableRow& row : rows()) watched.insert(watched.end(), {row.tick_box, row.local_label});
+  for (const tk::Widget& widget : watched)
+    tk::call({"trace", "add", "execution", widget.path(), "enter", "count_configure"});
+  int line_writes = 0;
+  tk::call({"trace", "add", "variable", app_->next_check_var.name(), "write",
+            tk::command([&] { ++line_writes; })});
+  const auto configured = [] { return std::stoi(tk::call({"set", "::configured"})); };
+
+  for (int i = 0; i < 3; ++i) app_->poll_background_status();
+  EXPECT_EQ(configured(), 0);
+  EXPECT_EQ(line_writes, 0);
+  EXPECT_EQ(count_log("Round done."), 1);
+
+  // What changed is shown, and only that.
+  write_status_file({Json(1700003600), Json("Round done.")});
+  app_->poll_background_status();
+  EXPECT_EQ(line_writes, 1);
+  EXPECT_EQ(app_->next_check_var.get(), "Next Sync: ~00:13:20");
+  EXPECT_EQ(configured(), 0);
+  app_->p_ent.invoke_subcommand("delete", {"0", "end"});
+  app_->poll_background_status();
+  // The three folder widgets and the two tick boxes are disabled.
+  EXPECT_EQ(configured(), 5);
+  for (const TableRow& row : rows()) EXPECT_EQ(row.tick_box.cget("-state"), "disabled");
 }
 
 TEST_F(StatusPollTest, StartThenStopThroughTheButton) {
