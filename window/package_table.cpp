@@ -121,7 +121,6 @@ void QLNVellApp::_ui_draw_file_list(const std::vector<std::string>& sorted_files
   const std::unordered_set<std::string> saved(saved_sel.begin(), saved_sel.end());
 
   const std::string row_font = tk::font("Arial", 9);
-  const std::string time_font = tk::font("Consolas", 9);
   for (std::size_t i = 0; i < sorted_files.size(); ++i) {
     const std::string& name = sorted_files[i];
     const std::string shown_name = display_name(name);
@@ -151,10 +150,10 @@ void QLNVellApp::_ui_draw_file_list(const std::vector<std::string>& sorted_files
                                  {"-anchor", "w"}});
       row.server_label = tk::create(
           "label", file_inner_frame,
-          {{"-text", server_text}, {"-font", time_font}, {"-bg", "white"}, {"-width", "22"}, {"-anchor", "w"}});
+          {{"-text", server_text}, {"-font", time_font_}, {"-bg", "white"}, {"-width", "22"}, {"-anchor", "w"}});
       row.local_label = tk::create("label", file_inner_frame,
                                    {{"-text", local_text},
-                                    {"-font", time_font},
+                                    {"-font", time_font_},
                                     {"-fg", local_colour},
                                     {"-bg", "white"},
                                     {"-width", "22"},

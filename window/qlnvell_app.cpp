@@ -11,6 +11,7 @@
 #include "window/folder_path.h"
 #include "window/keyboard_layout.h"
 #include "window/main_thread.h"
+#include "window/monospace_font.h"
 
 namespace quillon {
 namespace {
@@ -72,6 +73,7 @@ QLNVellApp::QLNVellApp(tk::Widget root_window) {
 void QLNVellApp::setup_ui() {
   const TextSet& t = texts();
   const tk::Options step_packing{{"-fill", "x"}, {"-padx", "10"}, {"-pady", "5"}};
+  time_font_ = tk::font(consolas_family(), 9);
 
   // Step 1: login.
   f1 = step_frame(root, t.frame_login, step_packing);
@@ -165,7 +167,7 @@ void QLNVellApp::setup_ui() {
 
   // The log pane: a read-only text with a scroll bar at its right.
   const tk::Widget log_frame = tk::create("frame", root);
-  log_area = tk::create("text", log_frame, {{"-height", "5"}, {"-font", tk::font("Consolas", 9)}});
+  log_area = tk::create("text", log_frame, {{"-height", "5"}, {"-font", time_font_}});
   const tk::Widget log_bar = tk::create("scrollbar", log_frame, {{"-command", tk::list({log_area.path(), "yview"})}});
   log_area.configure({{"-yscrollcommand", tk::list({log_bar.path(), "set"})}, {"-state", "disabled"}});
   log_bar.pack({{"-side", "right"}, {"-fill", "y"}});

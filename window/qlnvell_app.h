@@ -130,6 +130,9 @@ class QLNVellApp {
   // Sets next_check_var when it shows another line.
   void show_next_check(std::string_view line);
 
+  // The ("Consolas", 9) font of the table's times and the log pane, in the
+  // family this system has (window/monospace_font.h).
+  std::string time_font_;
   // The widgets and tick variable of one table row; package_rows_[i] stands
   // in grid row i and shows the package at place i of the list drawn.
   struct PackageRow {

@@ -255,6 +255,29 @@ TEST_F(PackageTableTest, ManyRowsFollowTheirPackagesThroughSortsAndNewLists) {
   expect_rows(by_name);
 }
 
+TEST_F(PackageTableTest, TheTimeColumnsFitTheWindowAtItsDefaultSize) {
+  write_download_records({{"a_rather_long_package_name.zip", 1700000000.0}});
+  open_with_packages({{"a_rather_long_package_name.zip", "28/12/2024 23:59"}});
+  tk::call({"update"});
+  ASSERT_EQ(tk::call({"winfo", "width", "."}), "620");
+  const tk::Widget canvas(tk::call({"winfo", "parent", app_->file_inner_frame.path()}));
+  const int inset = std::stoi(canvas.cget("-borderwidth")) + std::stoi(canvas.cget("-highlightthickness"));
+  // The right edge of what the canvas shows, in the coordinates of the rows' frame.
+  const int visible = std::stoi(tk::call({"winfo", "width", canvas.path()})) - inset -
+                      std::stoi(tk::call({"winfo", "x", app_->file_inner_frame.path()}));
+  const std::string family = tk::call({"font", "actual", app_->log_area.cget("-font"), "-family"});
+  for (const tk::Widget& label : {rows().at(0).server_label, rows().at(0).local_label}) {
+    const std::string text = label.cget("-text");
+    SCOPED_TRACE(text + " in " + family);
+    ASSERT_EQ(text.size(), std::string("dd/mm/yyyy  hh:mm").size());
+    // Where the text ends: the label's place, its border and padding, the text.
+    const int text_end = std::stoi(tk::call({"winfo", "x", label.path()})) +
+                         std::stoi(label.cget("-borderwidth")) + std::stoi(label.cget("-padx")) +
+                         std::stoi(tk::call({"font", "measure", label.cget("-font"), text}));
+    EXPECT_LE(text_end, visible);
+  }
+}
+
 TEST_F(PackageTableTest, SortByInstalledTime) {
   write_download_records({{"a.zip", 300.0}, {"c.zip", 100.0}});
   open_with_packages({{"a.zip", ""}, {"b.zip", ""}, {"c.zip", ""}});

@@ -195,6 +195,7 @@ std::vector<TableRow> WindowTest::rows() {
   for (std::size_t i = 0; i + 2 < widgets.size(); i += 3) {
     TableRow row;
     row.tick_box = widgets[i];
+    row.server_label = widgets[i + 1];
     row.local_label = widgets[i + 2];
     row.shown_name = widgets[i].cget("-text");
     row.ticked = tk::call({"set", widgets[i].cget("-variable")}) == "1";

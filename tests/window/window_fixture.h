@@ -29,6 +29,7 @@ struct TableRow {
   std::string local_colour;
   bool ticked = false;
   tk::Widget tick_box;
+  tk::Widget server_label;
   tk::Widget local_label;
 };
 
