@@ -5,6 +5,7 @@
 
 #include "core/build_config.h"
 #include "core/globals.h"
+#include "core/platform.h"
 #include "core/white_space.h"
 #include "texts/text_set.h"
 #include "window/browser.h"
@@ -38,7 +39,7 @@ QLNVellApp::QLNVellApp(tk::Widget root_window) {
   try {
     const std::filesystem::path icon = APP_DIR / "icon.ico";
     std::error_code error;
-    if (std::filesystem::exists(icon, error)) tk::call({"wm", "iconbitmap", root.path(), icon.string()});
+    if (std::filesystem::exists(icon, error)) tk::call({"wm", "iconbitmap", root.path(), path_to_utf8(icon)});
   } catch (...) {
   }
 
