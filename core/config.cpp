@@ -7,6 +7,7 @@
 #include "core/atomic_file.h"
 #include "core/case_fold.h"
 #include "core/utf8.h"
+#include "core/platform.h"
 
 namespace quillon {
 namespace {
@@ -289,7 +290,7 @@ void Config::read_file(const std::filesystem::path& path) {
   } catch (const std::system_error&) {
     return;  // missing or unreadable: nothing to merge
   }
-  read_text(bytes, path.string());
+  read_text(bytes, path_to_utf8(path));
 }
 
 std::string Config::write_string(std::string_view line_end) const {

@@ -31,7 +31,7 @@ ErrorLog& the_log() {
 std::ofstream open_append(const std::filesystem::path& file) {
   std::ofstream stream(file, std::ios::binary | std::ios::app);
   if (!stream.is_open())
-    throw std::system_error(errno, std::generic_category(), "cannot open the error log " + file.string());
+    throw std::system_error(errno, std::generic_category(), "cannot open the error log " + path_to_utf8(file));
   return stream;
 }
 

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/file_lock.h"
+#include "core/platform.h"
 
 namespace quillon {
 namespace {
@@ -19,7 +20,7 @@ FileLock::Handle FileLock::open_lock_file(const std::filesystem::path& path) {
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE)
     throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
-                            "cannot open the lock file " + path.string());
+                            "cannot open the lock file " + path_to_utf8(path));
   return reinterpret_cast<Handle>(file);
 }
 
@@ -29,7 +30,7 @@ bool FileLock::lock(Handle handle, bool wait, const std::filesystem::path& path)
   if (LockFileEx(as_handle(handle), flags, 0, MAXDWORD, MAXDWORD, &whole_file)) return true;
   DWORD error = GetLastError();
   if (!wait && error == ERROR_LOCK_VIOLATION) return false;
-  throw std::system_error(static_cast<int>(error), std::system_category(), "cannot lock " + path.string());
+  throw std::system_error(static_cast<int>(error), std::system_category(), "cannot lock " + path_to_utf8(path));
 }
 
 void FileLock::close(Handle handle) noexcept {

@@ -9,6 +9,7 @@
 
 #include "core/error_log.h"
 #include "core/globals.h"
+#include "core/platform.h"
 #include "core/redirect_policy.h"
 #include "core/url_encoding.h"
 #include "texts/text_set.h"
@@ -226,7 +227,7 @@ HopResult send_hop(const HttpRequest& request, const Hop& hop, const std::option
   exchange.timeout = std::chrono::seconds(request.timeout_seconds);
   char error_text[CURL_ERROR_SIZE] = "";
 
-  const std::string ca_bundle = (APP_DIR / "cacert.pem").string();
+  const std::string ca_bundle = path_to_utf8(APP_DIR / "cacert.pem");  // OpenSSL opens UTF-8 names on Windows
   set_option(h, CURLOPT_URL, hop.url.c_str());
   set_option(h, CURLOPT_ERRORBUFFER, error_text);
   set_option(h, CURLOPT_NOSIGNAL, 1L);

@@ -7,6 +7,7 @@
 
 #include "core/error_log.h"
 #include "core/globals.h"
+#include "core/platform.h"
 #include "texts/text_set.h"
 #include "window/modal_dialog.h"
 #include "window/qlnvell_app.h"
@@ -32,7 +33,7 @@ void write_guide_flag(const std::filesystem::path& guide_flag) {
   std::ofstream out(guide_flag, std::ios::binary | std::ios::trunc);
   out << "seen";
   out.close();
-  if (!out) throw std::system_error(errno, std::generic_category(), "cannot write " + guide_flag.string());
+  if (!out) throw std::system_error(errno, std::generic_category(), "cannot write " + path_to_utf8(guide_flag));
 }
 
 }  // namespace
