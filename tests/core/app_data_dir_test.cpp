@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "core/platform.h"
+#include "tests/support/environment.h"
 
 namespace quillon {
 namespace {
@@ -23,16 +24,16 @@ void PrintTo(const DataDirCase& c, std::ostream* os) { *os << c.name; }
 class AppDataDirTest : public ::testing::TestWithParam<DataDirCase> {
  protected:
   void SetUp() override {
-    setenv("HOME", "/home/tester", 1);
+    test::set_env("HOME", "/home/tester");
     if (GetParam().appdata)
-      setenv("APPDATA", *GetParam().appdata, 1);
+      test::set_env("APPDATA", *GetParam().appdata);
     else
-      unsetenv("APPDATA");
+      test::set_env("APPDATA", std::nullopt);
     set_system_name_override(GetParam().system);
   }
   void TearDown() override {
     set_system_name_override(std::nullopt);
-    unsetenv("APPDATA");
+    test::set_env("APPDATA", std::nullopt);
   }
 };
 

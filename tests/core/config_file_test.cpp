@@ -16,6 +16,7 @@
 #include "core/globals.h"
 #include "core/platform.h"
 #include "core/whole_number.h"
+#include "tests/support/environment.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillon {
@@ -85,9 +86,9 @@ TEST_F(ConfigFileTest, WindowsDefaultsAndLineEnds) {
 TEST_F(ConfigFileTest, PercentInHomeFolderReadsBackAsTheFolder) {
   const char* old_home = std::getenv("HOME");
   const std::string saved = old_home ? old_home : "";
-  setenv("HOME", "/home/100%", 1);
+  test::set_env("HOME", "/home/100%");
   Config conf = get_config();
-  setenv("HOME", saved.c_str(), 1);
+  test::set_env("HOME", saved.c_str());
   EXPECT_EQ(conf.get("Storage", "default_data_dir"), "/home/100%/Data_Velmora");
   EXPECT_EQ(reread().get("Storage", "default_data_dir"), "/home/100%/Data_Velmora");
 }

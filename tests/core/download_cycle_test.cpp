@@ -16,6 +16,7 @@
 #include "core/staged_install.h"
 #include "core/state_files.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/held_open.h"
 #include "tests/support/zip_maker.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_texts.h"
@@ -64,7 +65,7 @@ class DownloadCycle : public ::testing::Test {
     CONF.set("Endpoints", "url_zips_sub", server_->package_base_url());
   }
   void TearDown() override {
-    clear_held_open_for_tests();
+    test::release_held();
     CONF = Config();
   }
 
@@ -289,9 +290,9 @@ class Deferral : public DownloadCycle {
     publish("a.zip", {{"x.csv", "v1"}, {"y.csv", "v1"}});
     run({"a.zip"});
     publish("a.zip", {{"x.csv", "v2"}, {"y.csv", "v2"}}, kT2);
-    mark_held_open_for_tests(data_ / "a" / "x.csv");
+    test::hold_open(data_ / "a" / "x.csv");
     Messages messages = run({"a.zip"});
-    clear_held_open_for_tests();
+    test::release_held();
     return messages;
   }
 };
@@ -459,7 +460,7 @@ TEST_P(PlantedLink, IsNeverWrittenThrough) {
   fs::create_directories(PENDING_DIR / "a");
   const fs::path link = GetParam().place(data_);
   fs::create_symlink(GetParam().points_to_folder ? outside : outside / "x.csv", link);
-  if (GetParam().hold_x) mark_held_open_for_tests(data_ / "a" / "x.csv");
+  if (GetParam().hold_x) test::hold_open(data_ / "a" / "x.csv");
   publish("a.zip", {{"x.csv", "v2"}, {"y.csv", "v2"}});
 
   EXPECT_EQ(run({"a.zip"}).back(), kCompleted);

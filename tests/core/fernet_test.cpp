@@ -12,7 +12,7 @@
 namespace quillon {
 namespace {
 
-Json vectors() { return parse_json_text(test::read_text(QUILLON_SHARED_DIR "/testdata/fernet-vectors.json")); }
+Json vectors() { return parse_json_text(test::read_text(QUILLON_SOURCE_DIR "/tests/data/fernet-vectors.json")); }
 
 TEST(FernetTest, MakesThePublishedTokenByteForByte) {
   Json data = vectors();

@@ -7,6 +7,7 @@
 
 #include "tests/core/without_root.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/held_open.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillon {
@@ -19,7 +20,7 @@ using test::write_text;
 
 class FileInUse : public ::testing::Test {
  protected:
-  void TearDown() override { clear_held_open_for_tests(); }
+  void TearDown() override { test::release_held(); }
   test::TempDir dir_;
   fs::path file_ = dir_.path() / "held.csv";
 };
@@ -27,7 +28,7 @@ class FileInUse : public ::testing::Test {
 TEST_F(FileInUse, HeldFileCannotBeReplacedDeletedOrMoved) {
   write_text(file_, "old");
   write_text(dir_.path() / "other.csv", "other");
-  mark_held_open_for_tests(dir_.path() / "." / "held.csv");  // any spelling of the path
+  test::hold_open(dir_.path() / "." / "held.csv");  // any spelling of the path
   EXPECT_THROW((NewFile{file_, ExistingEntry::remove}), std::system_error);
   EXPECT_THROW(delete_file(file_), std::system_error);
   EXPECT_THROW(move_file(file_, dir_.path() / "moved.csv"), std::system_error);
@@ -35,7 +36,7 @@ TEST_F(FileInUse, HeldFileCannotBeReplacedDeletedOrMoved) {
   EXPECT_EQ(read_text(file_), "old");
   EXPECT_EQ(read_text(dir_.path() / "other.csv"), "other");
 
-  clear_held_open_for_tests();
+  test::release_held();
   NewFile out(file_, ExistingEntry::remove);
   out.write("new");
   out.close();
@@ -168,7 +169,7 @@ TEST_F(RemoveTree, RemovesEverythingWithoutFollowingLinks) {
 }
 
 TEST_F(RemoveTree, SkipModeRemovesAllButTheHeldFile) {
-  mark_held_open_for_tests(root_ / "sub" / "b.csv");
+  test::hold_open(root_ / "sub" / "b.csv");
   remove_tree(root_, TreeRemoval::skip_failures);
   EXPECT_TRUE(fs::exists(root_ / "sub" / "b.csv"));
   EXPECT_FALSE(fs::exists(root_ / "a.csv"));
@@ -177,7 +178,7 @@ TEST_F(RemoveTree, SkipModeRemovesAllButTheHeldFile) {
 }
 
 TEST_F(RemoveTree, StopModeThrowsAtTheHeldFile) {
-  mark_held_open_for_tests(root_ / "sub" / "b.csv");
+  test::hold_open(root_ / "sub" / "b.csv");
   EXPECT_THROW(remove_tree(root_, TreeRemoval::stop_at_first_failure), std::system_error);
   EXPECT_TRUE(fs::exists(root_ / "sub" / "b.csv"));
   EXPECT_TRUE(fs::exists(root_));

@@ -13,6 +13,7 @@
 
 #include "core/error_log.h"
 #include "core/globals.h"
+#include "tests/support/environment.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/vendor_server_fixture.h"
 
@@ -506,14 +507,14 @@ TEST_F(HttpClientTest, OnlyTheBundleBesideTheProgramIsTrusted) {
   stranger.write_ca_bundle(APP_DIR / "cacert.pem");
   test::TempDir other;
   vendor_->write_ca_bundle(other.path() / "ca.pem");
-  setenv("SSL_CERT_FILE", (other.path() / "ca.pem").c_str(), 1);  // OpenSSL's default store
+  test::set_env("SSL_CERT_FILE", (other.path() / "ca.pem").string());  // OpenSSL's default store
   try {
     get(vendor_->url("/echo"));
     ADD_FAILURE() << "a CA outside cacert.pem was trusted";
   } catch (const HttpError& error) {
     EXPECT_EQ(error.kind(), HttpError::Kind::tls);
   }
-  unsetenv("SSL_CERT_FILE");
+  test::set_env("SSL_CERT_FILE", std::nullopt);
   std::filesystem::remove(APP_DIR / "cacert.pem");
   EXPECT_THROW(get(vendor_->url("/echo")), HttpError);
 }

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/environment.h"
+
 namespace quillon {
 namespace {
 
@@ -19,14 +21,14 @@ class EasternTime {
   EasternTime() {
     const char* old = getenv("TZ");
     if (old != nullptr) old_ = old;
-    setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);
+    test::set_env("TZ", "EST5EDT,M3.2.0,M11.1.0");
     tzset();
   }
   ~EasternTime() {
     if (old_)
-      setenv("TZ", old_->c_str(), 1);
+      test::set_env("TZ", old_->c_str());
     else
-      unsetenv("TZ");
+      test::set_env("TZ", std::nullopt);
     tzset();
   }
 

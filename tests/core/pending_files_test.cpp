@@ -8,6 +8,7 @@
 #include "core/globals.h"
 #include "core/state_files.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/held_open.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillon {
@@ -22,7 +23,7 @@ class PendingFiles : public ::testing::Test {
   fs::path target(const std::string& clean, const std::string& name) { return home_.home() / "data" / clean / name; }
 
  protected:
-  void TearDown() override { clear_held_open_for_tests(); }
+  void TearDown() override { test::release_held(); }
 
   // A package folder "<data>/<clean>" with its deferred files under PENDING_DIR.
   Json defer(const std::string& clean, const std::vector<std::string>& files, bool make_target = true) {
@@ -45,7 +46,7 @@ class PendingFiles : public ::testing::Test {
 
 TEST_F(PendingFiles, MovesWhatItCanAndKeepsTheHeldName) {
   write_pending(Json{{"a.zip", defer("a", {"x.csv", "y.csv", "z.csv"})}, {"b.zip", defer("b", {"w.csv"})}});
-  mark_held_open_for_tests(target("a", "y.csv"));
+  test::hold_open(target("a", "y.csv"));
   process_pending_files();
   EXPECT_EQ(read_text(target("a", "x.csv")), "new x.csv");
   EXPECT_EQ(read_text(target("a", "y.csv")), "old y.csv");
@@ -56,7 +57,7 @@ TEST_F(PendingFiles, MovesWhatItCanAndKeepsTheHeldName) {
   Json expected{{"a.zip", make_pending_entry(target("a", "").parent_path(), PENDING_DIR / "a", {"y.csv"})}};
   EXPECT_EQ(read_text(PENDING_FILE), to_json_text(expected));
 
-  clear_held_open_for_tests();
+  test::release_held();
   process_pending_files();
   EXPECT_EQ(read_text(target("a", "y.csv")), "new y.csv");
   EXPECT_EQ(read_text(PENDING_FILE), "{}");
@@ -88,13 +89,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NoChangeCase{"all_held",
                      [](PendingFiles& t, Json&) {
-                       mark_held_open_for_tests(t.target("a", "x.csv"));
-                       mark_held_open_for_tests(t.target("a", "y.csv"));
+                       test::hold_open(t.target("a", "x.csv"));
+                       test::hold_open(t.target("a", "y.csv"));
                      }},
         NoChangeCase{"gone_name_beside_held",
                      [](PendingFiles& t, Json&) {
                        fs::remove(PENDING_DIR / "a" / "x.csv");
-                       mark_held_open_for_tests(t.target("a", "y.csv"));
+                       test::hold_open(t.target("a", "y.csv"));
                      }},
         NoChangeCase{"folder_in_place_of_the_files",
                      [](PendingFiles& t, Json&) {

@@ -7,6 +7,7 @@
 
 #include "core/file_in_use.h"
 #include "tests/core/without_root.h"
+#include "tests/support/held_open.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillon {
@@ -33,7 +34,7 @@ class StagedInstall : public ::testing::Test {
     write_text(target_ / "x.csv", "old x.csv");
     write_text(dir_.path() / "outside.csv", "outside");
   }
-  void TearDown() override { clear_held_open_for_tests(); }
+  void TearDown() override { test::release_held(); }
 
   Names install() { return install_staged(staging_, {"x.csv", "y.csv", "z.csv"}, target_, pending_); }
 
@@ -52,7 +53,7 @@ TEST_F(StagedInstall, RenamesEveryFileIntoThePackageFolder) {
 }
 
 TEST_F(StagedInstall, DefersAHeldFileAndGoesOn) {
-  mark_held_open_for_tests(target_ / "x.csv");
+  test::hold_open(target_ / "x.csv");
   EXPECT_EQ(install(), Names{"x.csv"});
   EXPECT_EQ(read_text(target_ / "x.csv"), "old x.csv");
   EXPECT_EQ(read_text(pending_ / "x.csv"), "new x.csv");
@@ -65,7 +66,7 @@ TEST_F(StagedInstall, DefersIntoARealFolderWhereALinkWasPlanted) {
   fs::path outside = dir_.path() / "elsewhere";
   fs::create_directories(outside);
   fs::create_symlink(outside, pending_);
-  mark_held_open_for_tests(target_ / "x.csv");
+  test::hold_open(target_ / "x.csv");
   EXPECT_EQ(install(), Names{"x.csv"});
   EXPECT_FALSE(fs::is_symlink(pending_));
   EXPECT_EQ(read_text(pending_ / "x.csv"), "new x.csv");
@@ -112,8 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         FailureCase{"held_in_both_folders",
                     [](const fs::path& target, const fs::path& pending) {
-                      mark_held_open_for_tests(target / "y.csv");
-                      mark_held_open_for_tests(pending / "y.csv");
+                      test::hold_open(target / "y.csv");
+                      test::hold_open(pending / "y.csv");
                     },
                     false}),
     [](const auto& info) { return std::string(info.param.label); });

@@ -6,19 +6,20 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/support/environment.h"
 namespace quillon::test {
 
 ScopedTimeZone::ScopedTimeZone(const std::string& zone) {
   if (const char* old = std::getenv("TZ")) old_ = old;
-  setenv("TZ", zone.c_str(), 1);
+  test::set_env("TZ", zone.c_str());
   tzset();
 }
 
 ScopedTimeZone::~ScopedTimeZone() {
   if (old_)
-    setenv("TZ", old_->c_str(), 1);
+    test::set_env("TZ", old_->c_str());
   else
-    unsetenv("TZ");
+    test::set_env("TZ", std::nullopt);
   tzset();
 }
 

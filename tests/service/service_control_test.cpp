@@ -15,6 +15,7 @@
 #include "core/state_files.h"
 #include "service/autostart.h"
 #include "service/service_files.h"
+#include "tests/support/environment.h"
 #include "tests/service/wait_until.h"
 #include "tests/support/temp_dir.h"
 
@@ -29,7 +30,7 @@ class ServiceControlTest : public ::testing::Test {
  protected:
   ServiceControlTest() {
     appdata_ = home_.home() / "AppData" / "Roaming";
-    setenv("APPDATA", appdata_.c_str(), 1);
+    test::set_env("APPDATA", appdata_.c_str());
     const fs::path folder = home_.home() / "My Apps & Tools";
     fs::create_directories(folder);
     APP_PATH = folder / "Quillon Downloader";
@@ -43,7 +44,7 @@ class ServiceControlTest : public ::testing::Test {
   ~ServiceControlTest() override {
     close_error_log();
     set_system_name_override(std::nullopt);
-    unsetenv("APPDATA");
+    test::set_env("APPDATA", std::nullopt);
     APP_PATH.clear();
   }
 
@@ -150,7 +151,7 @@ TEST_F(ServiceControlTest, AProcessThatCannotStartIsReportedAndTheFilesStay) {
 
 TEST_F(ServiceControlTest, WithoutAppdataTheBatchFileFailsWithANoticeAndAWarning) {
   set_system_name_override("Windows");
-  unsetenv("APPDATA");
+  test::set_env("APPDATA", std::nullopt);
   start();
   EXPECT_EQ(log_, (std::vector<std::string>{"Notice: Failed to create .bat file.",
                                             "Background service started successfully."}));

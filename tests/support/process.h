@@ -1,6 +1,7 @@
 #pragma once
 // Running the program under test as a real child process.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -24,13 +25,14 @@ struct ProcessResult {
 };
 
 // Runs `program` to its end (killed after the time-out), standard input on
-// /dev/null and standard output discarded.
+// the null device and standard output discarded.
 ProcessResult run_program(const std::filesystem::path& program, const ProcessOptions& options);
 
 // A child left running; killed when the handle goes away.
 class ChildProcess {
  public:
-  // Standard error goes to `stderr_fd` when it is given, else to the null device.
+  // Standard error goes to the descriptor `stderr_fd` when it is given, else to
+  // the null device.
   ChildProcess(const std::filesystem::path& program, const ProcessOptions& options, int stderr_fd = -1);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
@@ -42,6 +44,7 @@ class ChildProcess {
 
  private:
   int pid_ = -1;
+  std::intptr_t handle_ = -1;  // the pid, or the Windows process handle
   std::optional<int> status_;
 };
 

@@ -1,9 +1,7 @@
 #include "tests/support/temp_dir.h"
 
-#include <stdlib.h>
-#include <sys/stat.h>
-
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -14,10 +12,19 @@ namespace quillon::test {
 
 TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
 
+// A random name, made with create_directory, which refuses an existing one.
 TempDir::TempDir(const std::filesystem::path& parent) {
-  std::string pattern = (parent / "quillon-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  thread_local std::mt19937_64 generator{std::random_device{}()};
+  static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = "quillon-test-";
+    for (int i = 0; i < 10; ++i) name += digits[generator() % 36];
+    if (std::filesystem::create_directory(parent / name)) {
+      path_ = parent / name;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary folder in " + parent.string());
 }
 
 TempDir::~TempDir() {
@@ -26,29 +33,13 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-std::filesystem::path other_volume_root() {
-  struct stat here {}, there {};
-  if (::stat(std::filesystem::temp_directory_path().c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 ||
-      here.st_dev == there.st_dev)
-    return {};
-  return "/dev/shm";
-}
-
 TempHome::TempHome(bool background) {
-  const char* home = getenv("HOME");
-  had_home_ = home != nullptr;
-  if (home != nullptr) old_home_ = home;
-  setenv("HOME", dir_.path().c_str(), 1);
+  for (const auto& [name, value] : home_variables(dir_.path())) env_.push_back(std::make_unique<ScopedEnv>(name, value));
   set_data_dir(get_app_data_dir("Quillon"), background);
   std::filesystem::create_directories(PENDING_DIR);
 }
 
-TempHome::~TempHome() {
-  if (had_home_)
-    setenv("HOME", old_home_.c_str(), 1);
-  else
-    unsetenv("HOME");
-}
+TempHome::~TempHome() = default;
 
 std::string read_text(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

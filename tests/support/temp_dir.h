@@ -1,8 +1,12 @@
 #pragma once
 // Temporary folders and process-wide paths for tests.
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "tests/support/environment.h"
 
 namespace quillon::test {
 
@@ -21,8 +25,9 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// A temporary HOME with DATA_DIR and the other process-wide paths pointing into
-// it (the "pending_updates" folder created); restores HOME and the paths afterwards.
+// A temporary home folder (home_variables) with DATA_DIR and the other
+// process-wide paths pointing into it (the "pending_updates" folder created);
+// restores the variables afterwards.
 class TempHome {
  public:
   explicit TempHome(bool background = false);
@@ -33,8 +38,7 @@ class TempHome {
 
  private:
   TempDir dir_;
-  std::string old_home_;
-  bool had_home_;
+  std::vector<std::unique_ptr<ScopedEnv>> env_;
 };
 
 // A folder on another file system than the system's temporary folder (/dev/shm

@@ -6,6 +6,7 @@
 
 #include "core/build_config.h"
 #include "core/globals.h"
+#include "tests/support/environment.h"
 
 namespace quillon::test {
 
@@ -21,7 +22,7 @@ LocalVendorServer::LocalVendorServer(vendor_server::ServerOptions options)
   server_->write_ca_bundle(app_dir / "cacert.pem");
   APP_DIR = app_dir;
   set_vendor_origin_for_tests(server_->origin());
-  setenv("no_proxy", "127.0.0.1,localhost", 1);  // never through a proxy of the environment
+  test::set_env("no_proxy", "127.0.0.1,localhost");  // never through a proxy of the environment
 }
 
 LocalVendorServer::~LocalVendorServer() {
