@@ -71,7 +71,15 @@ void write_file_atomic(const std::filesystem::path& path, std::string_view bytes
     DeleteFileW(temp.c_str());
     throw;
   }
-  if (!MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  // Another replacement of the same file, or a reader that did not allow deletion,
+  // holds the old file for a moment: Windows then denies access, so try again.
+  bool replaced = false;
+  for (int attempt = 0; attempt < 200 && !replaced; ++attempt) {
+    replaced = MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!replaced && GetLastError() != ERROR_ACCESS_DENIED && GetLastError() != ERROR_SHARING_VIOLATION) break;
+    if (!replaced) Sleep(10);
+  }
+  if (!replaced) {
     DWORD error = GetLastError();
     DeleteFileW(temp.c_str());
     SetLastError(error);

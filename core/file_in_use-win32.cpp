@@ -90,11 +90,32 @@ void delete_file(const std::filesystem::path& path) {
   if (!DeleteFileW(path.c_str())) fail_last("cannot delete", path);
 }
 
+namespace {
+
+// MoveFileExW answers ERROR_ACCESS_DENIED, not a sharing violation, when a file it
+// would move or replace is open in another program. Asking for delete access to
+// each tells that case apart from a real denial.
+DWORD held_open_or(DWORD error, const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (error != ERROR_ACCESS_DENIED) return error;
+  for (const std::filesystem::path* path : {&to, &from}) {
+    HANDLE probe = CreateFileW(path->c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (probe != INVALID_HANDLE_VALUE)
+      CloseHandle(probe);
+    else if (GetLastError() == ERROR_SHARING_VIOLATION)
+      return ERROR_SHARING_VIOLATION;
+  }
+  return error;
+}
+
+}  // namespace
+
 void move_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   refuse_if_held(from, "cannot move");
   refuse_if_held(to, "cannot replace");
   if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return;
-  if (GetLastError() != ERROR_NOT_SAME_DEVICE) fail_last("cannot move " + path_to_utf8(from) + " to", to);
+  const DWORD error = GetLastError();
+  if (error != ERROR_NOT_SAME_DEVICE) fail(held_open_or(error, from, to), "cannot move " + path_to_utf8(from) + " to", to);
   copy_then_delete(from, to);
 }
 

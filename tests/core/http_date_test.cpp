@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -49,14 +50,10 @@ struct DateCase {
 void PrintTo(const DateCase& c, std::ostream* os) { *os << c.text; }
 
 double utc_seconds(const DateCase& c) {
-  std::tm tm{};
-  tm.tm_year = c.year - 1900;
-  tm.tm_mon = c.month - 1;
-  tm.tm_mday = c.day;
-  tm.tm_hour = c.hour;
-  tm.tm_min = c.minute;
-  tm.tm_sec = c.second;
-  return static_cast<double>(timegm(&tm) - c.offset);
+  using namespace std::chrono;
+  const sys_seconds utc = sys_days{year{c.year} / c.month / c.day} + hours{c.hour} + minutes{c.minute} +
+                          seconds{c.second};
+  return static_cast<double>(utc.time_since_epoch().count() - c.offset);
 }
 
 class HttpDateParses : public ::testing::TestWithParam<DateCase> {};

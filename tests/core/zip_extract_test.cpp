@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "core/platform.h"
 #include "tests/support/zip_maker.h"
 #include "tests/support/temp_dir.h"
 
@@ -86,10 +87,10 @@ TEST_F(ZipExtract, ReadsNamesAsUtf8OrCodePage437) {
   // C3 A9 is U+251C U+2310, not U+00E9.
   ZipMember unflagged_utf8_bytes{"\xC3\xA9.csv", "unflagged"};
   extract({cp437, utf8, unflagged_utf8_bytes});
-  EXPECT_EQ(read_text(target_ / "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F.csv"), "cp437");
-  EXPECT_EQ(read_text(target_ / "d\xC3\xA9j\xC3\xA0.csv"), "utf8");
-  EXPECT_EQ(read_text(target_ / "\xE2\x94\x9C\xE2\x8C\x90.csv"), "unflagged");
-  EXPECT_FALSE(fs::exists(target_ / "\xC3\xA9.csv"));
+  EXPECT_EQ(read_text(target_ / path_from_utf8("\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F.csv")), "cp437");
+  EXPECT_EQ(read_text(target_ / path_from_utf8("d\xC3\xA9j\xC3\xA0.csv")), "utf8");
+  EXPECT_EQ(read_text(target_ / path_from_utf8("\xE2\x94\x9C\xE2\x8C\x90.csv")), "unflagged");
+  EXPECT_FALSE(fs::exists(target_ / path_from_utf8("\xC3\xA9.csv")));
 }
 
 TEST_F(ZipExtract, StreamsContentLargerThanOnePiece) {

@@ -21,7 +21,10 @@ std::vector<HANDLE>& handles() {
 void hold_open(const std::filesystem::path& path) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return mark_held_open_for_tests(path);
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Others may read it (the tests check its content), as with a program that
+  // opens a file to work on it; writing, deleting and renaming are refused.
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
   if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot hold open " + path.string());
   std::lock_guard lock(handles_mutex);
   handles().push_back(file);

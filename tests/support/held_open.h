@@ -6,7 +6,7 @@
 namespace quillon::test {
 
 // Holds `path` until release_held(). On Windows an existing file is really
-// opened without sharing (the system's own sharing violation follows); elsewhere,
+// opened, sharing reading only (the system's own sharing violation follows); elsewhere,
 // and for a file that does not exist yet, the path is marked for the program's
 // file operations (mark_held_open_for_tests).
 void hold_open(const std::filesystem::path& path);

@@ -8,8 +8,20 @@ namespace quillon::vendor_server {
 namespace {
 
 std::string format_utc(std::time_t when, const char* format) {
+  using namespace std::chrono;
+  const sys_seconds moment{seconds{when}};
+  const sys_days day = floor<days>(moment);
+  const year_month_day date{day};
+  const hh_mm_ss clock{moment - day};
   std::tm utc{};
-  gmtime_r(&when, &utc);
+  utc.tm_year = static_cast<int>(date.year()) - 1900;
+  utc.tm_mon = static_cast<int>(static_cast<unsigned>(date.month())) - 1;
+  utc.tm_mday = static_cast<int>(static_cast<unsigned>(date.day()));
+  utc.tm_hour = static_cast<int>(clock.hours().count());
+  utc.tm_min = static_cast<int>(clock.minutes().count());
+  utc.tm_sec = static_cast<int>(clock.seconds().count());
+  utc.tm_wday = static_cast<int>(weekday{day}.c_encoding());
+  utc.tm_yday = static_cast<int>((day - sys_days{date.year() / January / 1}).count());
   char text[64];
   std::size_t length = std::strftime(text, sizeof text, format, &utc);
   return std::string(text, length);

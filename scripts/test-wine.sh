@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Runs the Windows build's core and service test suites under Wine, with a Wine
+# prefix inside the build folder. The local vendor server runs inside the test
+# programs (cross-built with cpp-httplib from the mingw prefix) on 127.0.0.1.
+#   bash scripts/test-wine.sh [build folder, default build-win]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir="${1:-build-win}"
+prefix="${QUILLON_MINGW_PREFIX:-/var/cache/quillon-mingw/current}"
+
+export WINEPREFIX="$PWD/$build_dir/wineprefix" WINEDEBUG=-all
+# The DLLs of the dependencies, found through Wine's PATH.
+export WINEPATH="Z:${prefix//\//\\}\\bin"
+
+# Tests that cannot run here, and why:
+excluded=(
+  # Wine 8 has no symbolic links (CreateSymbolicLinkW is not implemented).
+  'PlantedLink.*' 'ZipExtract.ReplacesALinkAtAMembersName' 'FileInUse.NewFileNeverWritesThroughALink'
+  'StagedInstall.DefersIntoARealFolderWhereALinkWasPlanted' 'StagingFolder.StartsEmptyAndIsRemovedAfterwards'
+  'RemoveTree.*'
+  # A full disk is made with RLIMIT_FSIZE, which Windows lacks.
+  '*DamagedMember*disk_full*'
+  # Permission bits of files and folders: POSIX only.
+  'CredentialsTest.FileIsOwnerOnlyAfterEveryWrite'
+  # Their expected texts are those of Linux: LF line ends in config.ini and the
+  # error log, "/" paths under HOME, the data folder in HOME/.config. On Windows
+  # the program rightly writes CR LF and uses APPDATA; the Windows side of these
+  # rules is covered by the platform-override cases.
+  'Cases/ConfigInterval.SanitisedValueWrittenWhenEndpointsAdded/*'
+  'ConfigFileTest.MissingFileCreatedWithDefaults' 'ConfigFileTest.PercentInHomeFolderReadsBackAsTheFolder'
+  'ConfigFileTest.RewriteLowerCasesKeysDropsCommentsAddsNothingElse' 'ConfigFileTest.TwoWritersKeepEachOthersValues'
+  'ConfigFileTest.UnparseableFileReplacedFromMemory' 'ErrorLogTest.*'
+  'HttpClientTest.UntrustedCertificateFailsAndOnlySafeRequestLogsIt' 'VendorApiTest.EndpointRefresh*'
+  'StartupProcessTest.*' 'Systems/AppDataDirTest.*'
+  # The C runtime of Windows reads no POSIX daylight-saving rule from TZ.
+  'Forms/HttpDateParses.ToUnixSeconds/*summer' 'Forms/HttpDateParses.ToUnixSeconds/*is_local'
+)
+filter="-$(IFS=:; echo "${excluded[*]}")"
+
+status=0
+for suite in core_tests service_tests; do
+  program="$build_dir/tests/$suite.exe"
+  [ -f "$program" ] || { echo "missing $program" >&2; status=1; continue; }
+  start=$(date +%s)
+  if ! (cd "$build_dir" && wine "tests/$suite.exe" --gtest_brief=1 --gtest_filter="$filter"); then
+    status=1
+  fi
+  echo "$suite under Wine: $(( $(date +%s) - start )) s"
+done
+exit $status
