@@ -52,6 +52,9 @@ std::tm local_tm(std::time_t when) {
   return local;
 }
 
+// Short names are a Windows file-system feature.
+std::filesystem::path short_path(const std::filesystem::path& path) { return path; }
+
 std::filesystem::path executable_path() {
   std::error_code error;
   auto path = std::filesystem::read_symlink("/proc/self/exe", error);

@@ -60,6 +60,15 @@ std::tm local_tm(std::time_t when) {
   return local;
 }
 
+std::filesystem::path short_path(const std::filesystem::path& path) {
+  const DWORD size = GetShortPathNameW(path.c_str(), nullptr, 0);
+  if (size == 0) return path;
+  std::vector<wchar_t> buffer(size);
+  const DWORD length = GetShortPathNameW(path.c_str(), buffer.data(), size);
+  if (length == 0 || length >= size) return path;
+  return std::filesystem::path(std::wstring(buffer.data(), length));
+}
+
 std::filesystem::path executable_path() {
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {

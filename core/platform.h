@@ -34,6 +34,10 @@ std::tm local_tm(std::time_t when);
 // The platform's line end for text files: CR LF on Windows.
 const char* line_end();
 
+// The short (8.3) form of an existing path where the file system keeps one
+// (Windows); the path unchanged elsewhere or when there is none.
+std::filesystem::path short_path(const std::filesystem::path& path);
+
 // A path from UTF-8 text and back, independent of the process locale.
 std::filesystem::path path_from_utf8(std::string_view text);
 std::string path_to_utf8(const std::filesystem::path& path);

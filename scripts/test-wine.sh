@@ -10,12 +10,12 @@ prefix="${QUILLON_MINGW_PREFIX:-/var/cache/quillon-mingw/current}"
 
 export WINEPREFIX="$PWD/$build_dir/wineprefix" WINEDEBUG=-all
 # The DLLs of the dependencies, found through Wine's PATH.
-export WINEPATH="Z:${prefix//\//\\}\\bin"
+export WINEPATH="Z:$prefix/bin"
 
 # Tests that cannot run here, and why:
 excluded=(
   # Wine 8 has no symbolic links (CreateSymbolicLinkW is not implemented).
-  'PlantedLink.*' 'ZipExtract.ReplacesALinkAtAMembersName' 'FileInUse.NewFileNeverWritesThroughALink'
+  '*PlantedLink.*' 'ZipExtract.ReplacesALinkAtAMembersName' 'FileInUse.NewFileNeverWritesThroughALink'
   'StagedInstall.DefersIntoARealFolderWhereALinkWasPlanted' 'StagingFolder.StartsEmptyAndIsRemovedAfterwards'
   'RemoveTree.*'
   # A full disk is made with RLIMIT_FSIZE, which Windows lacks.
@@ -32,8 +32,10 @@ excluded=(
   'ConfigFileTest.UnparseableFileReplacedFromMemory' 'ErrorLogTest.*'
   'HttpClientTest.UntrustedCertificateFailsAndOnlySafeRequestLogsIt' 'VendorApiTest.EndpointRefresh*'
   'StartupProcessTest.*' 'Systems/AppDataDirTest.*'
-  # The C runtime of Windows reads no POSIX daylight-saving rule from TZ.
+  # The C runtime of Windows reads no POSIX daylight-saving rule or zone name from TZ.
   'Forms/HttpDateParses.ToUnixSeconds/*summer' 'Forms/HttpDateParses.ToUnixSeconds/*is_local'
+  'NextRun.MovesTheLocalClockSoThatSummerTimeChangesShowInTheResult'
+  'LoopTest.AfterARoundTheStatusFileHoldsTheNextRunAndKeepsTheLastMessage'
 )
 filter="-$(IFS=:; echo "${excluded[*]}")"
 

@@ -16,4 +16,8 @@ ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" --timeout 600
 BUILD_WIN_DIR="${BUILD_WIN_DIR:-build-win}"
 BUILD_WIN_DIR="$BUILD_WIN_DIR" bash scripts/build-windows.sh
 bash scripts/check-windows-dist.sh "$BUILD_WIN_DIR" en
-# The Windows test suites under Wine run here, from the same build folder.
+# The Windows core and service suites, cross-built in the same folder, under Wine.
+# (their local vendor server on another port than the Linux suites' one)
+cmake -S . -B "$BUILD_WIN_DIR" -DQUILLON_BUILD_TESTS=ON -DQUILLON_SERVICE_TEST_VENDOR_PORT=47391
+cmake --build "$BUILD_WIN_DIR" -j"$(nproc)" --target core_tests service_tests
+bash scripts/test-wine.sh "$BUILD_WIN_DIR"

@@ -48,7 +48,27 @@ void write_entry(const std::filesystem::path& path, const std::string& content) 
   write_file_atomic(path, content);
 }
 
+bool is_ascii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 }  // namespace
+
+std::string batch_program_path(const std::filesystem::path& app_path) {
+  std::string text = path_to_utf8(app_path);
+  if (!is_ascii(text)) {
+    const std::string short_text = path_to_utf8(short_path(app_path));
+    if (is_ascii(short_text)) text = short_text;
+  }
+  std::string out;
+  for (char c : text) {
+    out += c;
+    if (c == '%') out += '%';
+  }
+  return out;
+}
 
 std::vector<std::string> service_exec_args(std::string_view app_path) {
   return {std::string(app_path), std::string(kBackgroundArg)};
@@ -105,7 +125,7 @@ void write_autostart_entry(const std::string& system, const std::filesystem::pat
   const std::string path_text = path_to_utf8(app_path);
   if (system == "Windows") {
     try {
-      write_entry(*autostart_entry_path(system), windows_batch_content(path_text));
+      write_entry(*autostart_entry_path(system), windows_batch_content(batch_program_path(app_path)));
     } catch (const std::exception&) {
       update_log(std::string(texts().bat_create_failed));
       log_warning_exc(texts().bat_write_failed, LogSite::named("start_bg"));

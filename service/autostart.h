@@ -16,6 +16,12 @@ std::vector<std::string> service_exec_args(std::string_view app_path);
 // The same as one string: the path in double quotes, a blank, "--background".
 std::string service_command_text(std::string_view app_path);
 
+// The program's path as line 7 of the batch file carries it. cmd.exe reads a
+// batch file in the console's code page and expands "%": a path with letters
+// outside ASCII takes its short (8.3) form when that is ASCII, and every "%"
+// is doubled. Any other path is the UTF-8 path unchanged.
+std::string batch_program_path(const std::filesystem::path& app_path);
+
 // The three entries' contents, byte for byte.
 // Eight lines separated by CR LF, none after the last.
 std::string windows_batch_content(std::string_view app_path);

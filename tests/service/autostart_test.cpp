@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "core/platform.h"
+
 namespace quillon {
 namespace {
 
@@ -20,6 +22,20 @@ TEST(AutostartContent, BatchFileIsEightCrLfLinesWithoutAFinalLineEnd) {
             "REM ==========================================\r\n"
             "start \"\" \"C:\\Program Files\\Market Data & Co\\QuillonDownloader_v3_en.exe\" --background\r\n"
             "exit");
+}
+
+// cmd.exe expands "%" in a batch file: line 7 doubles it; other ASCII paths stay
+// exactly as they are.
+TEST(AutostartContent, BatchProgramPathDoublesPercentSignsOnly) {
+  const struct {
+    const char* path;
+    const char* expected;
+  } cases[] = {
+      {kWindowsPath, kWindowsPath},
+      {R"(C:\Users\Sales 100%\QuillonDownloader_v3_en.exe)", R"(C:\Users\Sales 100%%\QuillonDownloader_v3_en.exe)"},
+      {R"(C:\%USERNAME%\q.exe)", R"(C:\%%USERNAME%%\q.exe)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(batch_program_path(path_from_utf8(c.path)), c.expected) << c.path;
 }
 
 TEST(AutostartContent, PropertyListEscapesTheArgumentsAndHasNoFinalLineEnd) {

@@ -1,7 +1,6 @@
 // The service as a real process: the program started with --background in a
 // temporary home, alone, beside a second one, and against the local vendor server.
 #include <gtest/gtest.h>
-#include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
@@ -14,11 +13,13 @@
 #include "core/credentials.h"
 #include "core/file_lock.h"
 #include "core/globals.h"
+#include "core/platform.h"
 #include "core/state_files.h"
 #include "service/service_control.h"
 #include "service/service_files.h"
 #include "service/service_lock.h"
 #include "tests/support/zip_maker.h"
+#include "tests/service/service_processes.h"
 #include "tests/service/wait_until.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
@@ -29,6 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::services_in;
 using test::wait_until;
 
 constexpr const char* kNoLogin = "No login credentials saved. Please log in from the application window.";
@@ -61,29 +63,6 @@ std::map<std::string, std::string> quiet_data_folder_snapshot() {
   return previous;
 }
 
-// Live processes of `program` whose HOME is `home` (a test's own services).
-std::vector<pid_t> services_in(const fs::path& program, const fs::path& home) {
-  std::vector<pid_t> found;
-  const std::string wanted_home = "HOME=" + home.string();
-  std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::error_code error;
-    if (fs::read_symlink(entry.path() / "exe", error) != fs::canonical(program) || error) continue;
-    std::string environment;
-    try {
-      environment = test::read_text(entry.path() / "environ");
-    } catch (const std::exception&) {
-      continue;
-    }
-    std::string::size_type start = 0;
-    for (std::string::size_type end; (end = environment.find('\0', start)) != std::string::npos; start = end + 1)
-      if (environment.compare(start, end - start, wanted_home) == 0) found.push_back(std::stoi(name));
-  }
-  return found;
-}
-
 // A temporary home whose data folder has a settings file without weekday times,
 // so that rounds come only from the interval.
 class ServiceProcessTest : public ::testing::Test {
@@ -91,7 +70,8 @@ class ServiceProcessTest : public ::testing::Test {
   explicit ServiceProcessTest(fs::path program = test::edition_path("en")) : program_(std::move(program)) {
     write_config("https://quillon.example/data/historic/");
     options_.args = {"--background"};
-    options_.env = {{"HOME", home_.home().string()}, {"no_proxy", "127.0.0.1"}};
+    options_.env = test::home_variables(home_.home());
+    options_.env["no_proxy"] = "127.0.0.1";
     options_.timeout = 60s;
   }
   ~ServiceProcessTest() override { APP_PATH.clear(); }
@@ -264,7 +244,8 @@ TEST_F(ServiceWithServerTest, ARejectedLoginEndsTheServiceAndBlanksTheStoredLogi
   std::optional<Json> stored = read_credentials_object(get_hardware_fernet());
   ASSERT_TRUE(stored);
   EXPECT_EQ(to_json_text(*stored),
-            R"({"u": "", "p": "", "path": ")" + data_folder().string() + R"(", "sel": ["Alpha.zip"], "clean": true})");
+            R"({"u": "", "p": "", "path": )" + to_json_text(Json(path_to_utf8(data_folder()))) +
+                R"(, "sel": ["Alpha.zip"], "clean": true})");
   for (const auto& request : server_->requests()) EXPECT_EQ(request.path, "/api/api.php") << "no pass";
   EXPECT_FALSE(fs::exists(data_folder()));
 }
@@ -313,7 +294,7 @@ TEST_F(ServiceWithServerTest, AStartDuringALongPassLeavesTheBusyServiceAsTheOnly
   stop_service(ignore);
   start_service([] {}, ignore);
   std::this_thread::sleep_for(std::chrono::seconds(3) + kServiceLockWait + 3s);
-  EXPECT_EQ(services_in(program_, home_.home()), std::vector<pid_t>{busy->pid()}) << "the new one has ended";
+  EXPECT_EQ(services_in(program_, home_.home()), std::vector<int>{busy->pid()}) << "the new one has ended";
   EXPECT_FALSE(fs::exists(status_file_path())) << "removed by the stop; the pass has not ended yet";
 
   // The pass ends; the flag is there, so the busy service carries on.
@@ -325,7 +306,7 @@ TEST_F(ServiceWithServerTest, AStartDuringALongPassLeavesTheBusyServiceAsTheOnly
       40s));
   EXPECT_EQ(test::read_text(data_folder() / "Alpha" / "prices.csv"), std::string(30000, 'x'));
   EXPECT_FALSE(busy->wait_for(11s)) << "past its first wait step";
-  EXPECT_EQ(services_in(program_, home_.home()), std::vector<pid_t>{busy->pid()});
+  EXPECT_EQ(services_in(program_, home_.home()), std::vector<int>{busy->pid()});
   stop_service(ignore);
   EXPECT_EQ(busy->wait_for(12s), 0);
 }

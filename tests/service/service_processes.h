@@ -1,0 +1,13 @@
+#pragma once
+// The service processes that a test has started.
+#include <filesystem>
+#include <vector>
+
+namespace quillon::test {
+
+// Process ids of the live processes of `program` whose home folder is `home`
+// (a test's own services). Windows shows no other process's environment, so
+// there every live process of `program` counts.
+std::vector<int> services_in(const std::filesystem::path& program, const std::filesystem::path& home);
+
+}  // namespace quillon::test
