@@ -30,6 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::peak_resident_bytes;
 using test::services_in;
 using test::wait_until;
 
@@ -255,14 +256,6 @@ bool round_ended_with(std::string_view prefix) {
   StatusFileRead status = read_status_file();
   return status.state == StatusFileState::read && status.content.next_run.is_number() &&
          status.content.last_msg.is_string() && status.content.last_msg.get<std::string>().starts_with(prefix);
-}
-
-// The peak resident memory of a live process, in bytes.
-std::size_t peak_resident_bytes(pid_t pid) {
-  const std::string status = test::read_text("/proc/" + std::to_string(pid) + "/status");
-  const auto line = status.find("VmHWM:");
-  if (line == std::string::npos) throw std::runtime_error("no VmHWM in /proc/PID/status");
-  return std::stoull(status.substr(line + 6)) * 1024;  // given in kB
 }
 
 TEST_F(ServiceWithServerTest, AnEndlessPackageListFailsTheRoundWithinBoundedMemoryAndTheServiceStops) {

@@ -1,5 +1,8 @@
 #include "tests/service/service_processes.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "tests/support/temp_dir.h"
 
 namespace quillon::test {
@@ -26,6 +29,13 @@ std::vector<int> services_in(const fs::path& program, const fs::path& home) {
       if (environment.compare(start, end - start, wanted_home) == 0) found.push_back(std::stoi(name));
   }
   return found;
+}
+
+std::size_t peak_resident_bytes(int pid) {
+  const std::string status = test::read_text("/proc/" + std::to_string(pid) + "/status");
+  const auto line = status.find("VmHWM:");
+  if (line == std::string::npos) throw std::runtime_error("no VmHWM in /proc/PID/status");
+  return std::stoull(status.substr(line + 6)) * 1024;  // given in kB
 }
 
 }  // namespace quillon::test

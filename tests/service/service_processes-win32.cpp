@@ -1,5 +1,8 @@
 #include <windows.h>
+#include <psapi.h>
 #include <tlhelp32.h>
+
+#include <stdexcept>
 
 #include "tests/service/service_processes.h"
 
@@ -26,6 +29,16 @@ std::vector<int> services_in(const std::filesystem::path& program, const std::fi
   }
   CloseHandle(snapshot);
   return found;
+}
+
+std::size_t peak_resident_bytes(int pid) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) throw std::runtime_error("cannot open process " + std::to_string(pid));
+  PROCESS_MEMORY_COUNTERS counters{};
+  const BOOL read = K32GetProcessMemoryInfo(process, &counters, sizeof counters);
+  CloseHandle(process);
+  if (!read) throw std::runtime_error("no memory counters of process " + std::to_string(pid));
+  return counters.PeakWorkingSetSize;
 }
 
 }  // namespace quillon::test

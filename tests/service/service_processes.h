@@ -1,5 +1,6 @@
 #pragma once
 // The service processes that a test has started.
+#include <cstddef>
 #include <filesystem>
 #include <vector>
 
@@ -9,5 +10,8 @@ namespace quillon::test {
 // (a test's own services). Windows shows no other process's environment, so
 // there every live process of `program` counts.
 std::vector<int> services_in(const std::filesystem::path& program, const std::filesystem::path& home);
+
+// The peak resident memory (working set) of a live process, in bytes.
+std::size_t peak_resident_bytes(int pid);
 
 }  // namespace quillon::test
