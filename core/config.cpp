@@ -6,8 +6,8 @@
 
 #include "core/atomic_file.h"
 #include "core/case_fold.h"
-#include "core/utf8.h"
 #include "core/platform.h"
+#include "core/utf8.h"
 
 namespace quillon {
 namespace {
