@@ -20,6 +20,9 @@ excluded=(
   'RemoveTree.*'
   # A full disk is made with RLIMIT_FSIZE, which Windows lacks.
   '*DamagedMember*disk_full*'
+  # Windows keeps the environment in UTF-16: a home folder name that is not UTF-8
+  # cannot be made there.
+  'ConfigFileTest.HomeFolderNameThatIsNotUtf8IsRefusedBeforeAnythingIsWritten'
   # Permission bits of files and folders: POSIX only.
   'CredentialsTest.FileIsOwnerOnlyAfterEveryWrite'
   # Their expected texts are those of Linux: LF line ends in config.ini and the

@@ -94,9 +94,9 @@ TEST_F(ConfigFileTest, PercentInHomeFolderReadsBackAsTheFolder) {
 TEST_F(ConfigFileTest, HomeFolderNameThatIsNotUtf8IsRefusedBeforeAnythingIsWritten) {
   const char* old_home = std::getenv("HOME");
   const std::string saved = old_home ? old_home : "";
-  setenv("HOME", "/home/caf\xE9", 1);
+  test::set_env("HOME", "/home/caf\xE9");
   EXPECT_THROW(get_config(), ConfigError);
-  setenv("HOME", saved.c_str(), 1);
+  test::set_env("HOME", saved);
   EXPECT_FALSE(std::filesystem::exists(CONFIG_FILE));
 }
 

@@ -13,6 +13,7 @@
 #include "core/globals.h"
 #include "core/http_client.h"
 #include "core/pending_files.h"
+#include "core/platform.h"
 #include "core/staged_install.h"
 #include "core/state_files.h"
 #include "tests/support/file_size_limit.h"
@@ -93,7 +94,7 @@ class DownloadCycle : public ::testing::Test {
 
   std::set<std::string> names_in(const fs::path& folder) {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(path_to_utf8(entry.path().filename()));
     return names;
   }
 
@@ -273,9 +274,9 @@ TEST_F(DownloadCycle, KeywordsProtectInEveryScriptCaseAndNormalForm) {
   const std::string decomposed = "donne\u0301es-2.csv";  // "e" and a combining acute accent
   const std::set<std::string> protected_names = {"DONNÉES.txt", "ΑΡΧΕΊΟ.txt", decomposed, "Straße.txt"};
   fs::create_directories(data_ / "a");
-  for (const std::string& name : protected_names) write_text(data_ / "a" / name, "before");
+  for (const std::string& name : protected_names) write_text(data_ / "a" / path_from_utf8(name), "before");
   for (const char* name : {"Δεδομένα.txt", "DONNEES.txt", "other.txt"})  // deleted
-    write_text(data_ / "a" / name, "before");
+    write_text(data_ / "a" / path_from_utf8(name), "before");
   publish_named("a.zip", {"pkg/x.csv"});
   EXPECT_EQ(run({"a.zip"}).back(), kCompleted);
   std::set<std::string> survivors = protected_names;
