@@ -16,6 +16,7 @@
 #include "core/platform.h"
 #include "core/staged_install.h"
 #include "core/state_files.h"
+#include "tests/support/connection_buffers.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/held_open.h"
 #include "tests/support/zip_maker.h"
@@ -626,7 +627,7 @@ TEST_F(DownloadCycle, AnEndlessPackageListEndsThePassAtTheBound) {
   EXPECT_TRUE(requests("HEAD").empty());
   EXPECT_FALSE(fs::exists(records_file_path()));
   server_->stop();  // every byte that went out is counted
-  EXPECT_LT(server_->endless_list_bytes_sent(), kMaxHeldReplyBytes + (std::size_t{32} << 20));
+  EXPECT_LT(server_->endless_list_bytes_sent(), kMaxHeldReplyBytes + test::loopback_bytes_in_flight());
 }
 
 TEST_F(DownloadCycle, UnusableTimeoutFailsBeforeAnythingIsWritten) {

@@ -13,6 +13,7 @@
 
 #include "core/error_log.h"
 #include "core/globals.h"
+#include "tests/support/connection_buffers.h"
 #include "tests/support/environment.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/vendor_server_fixture.h"
@@ -341,7 +342,7 @@ TEST_F(HttpClientTest, ACollectedBodyPastTheBoundFailsTheRequest) {
   }
   vendor_->stop();  // every byte that went out is counted
   EXPECT_GE(vendor_->endless_list_bytes_sent(), kMaxHeldReplyBytes);
-  EXPECT_LT(vendor_->endless_list_bytes_sent(), kMaxHeldReplyBytes + (std::size_t{32} << 20));
+  EXPECT_LT(vendor_->endless_list_bytes_sent(), kMaxHeldReplyBytes + test::loopback_bytes_in_flight());
 }
 
 // A sink takes any amount: large archives are streamed to disk.

@@ -42,10 +42,11 @@ void reply_endless_package_list(ServerState& state, httplib::Response& response)
                                                                                                 httplib::DataSink& sink) {
     if (*sent >= kEndlessListCap || state.is_stopping()) return false;
     const std::string piece = list->next_piece();
-    if (!sink.write(piece.data(), piece.size())) return false;
+    // Counted before the write: a client that goes mid-piece may have read part
+    // of it, and the failed write must still count it.
     *sent += piece.size();
     state.endless_bytes += piece.size();
-    return true;
+    return sink.write(piece.data(), piece.size());
   });
 }
 

@@ -136,7 +136,8 @@ class VendorServer {
   // sent (then the connection closes mid-body). Sent without content encoding,
   // so the bytes counted are the bytes on the wire. Wins over a canned reply.
   void set_endless_package_list(bool endless);
-  // The body bytes of endless package lists handed to connections so far.
+  // The body bytes of endless package lists handed to connections so far, a
+  // piece whose write failed included.
   std::size_t endless_list_bytes_sent() const;
   // A fault of every package, or of one package (which wins over the former).
   void set_package_fault(PackageFault fault);
