@@ -42,11 +42,22 @@ std::optional<std::string> last_message() {
   return status.content.last_msg.get<std::string>();
 }
 
+// A file's content, or "<gone>" when it went between the listing and the read
+// (the temporary of an atomic write, renamed over its file meanwhile).
+std::string content_or_gone(const fs::path& file) {
+  try {
+    return test::read_text(file);
+  } catch (const std::exception&) {
+    if (!fs::exists(file)) return "<gone>";
+    throw;
+  }
+}
+
 // Every file under the data folder with its content, to show that nothing changed.
 std::map<std::string, std::string> data_folder_snapshot() {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(DATA_DIR))
-    files[entry.path().string()] = entry.is_regular_file() ? test::read_text(entry.path()) : "<folder>";
+    files[entry.path().string()] = entry.is_regular_file() ? content_or_gone(entry.path()) : "<folder>";
   return files;
 }
 
