@@ -62,16 +62,19 @@ std::uintmax_t length_in_characters(std::string_view text) {
 }
 
 // Before a record: rotate when the file is not empty and the record would reach the limit.
+// A rotation that fails (the backup cannot be removed, or another program holds the file so
+// that it cannot be renamed) keeps appending to the current file: no record is lost, and the
+// next record tries again.
 void rotate_if_needed(ErrorLog& log, std::uintmax_t record_length) {
   if (log.size == 0 || log.size + record_length < kLogMaxBytes) return;
   log.stream.close();
   std::filesystem::path backup = log.file;
   backup += ".1";
-  std::error_code ignored;
-  std::filesystem::remove(backup, ignored);
-  std::filesystem::rename(log.file, backup, ignored);
-  log.stream.open(log.file, std::ios::binary | std::ios::trunc);
-  log.size = 0;
+  std::error_code error;
+  std::filesystem::remove(backup, error);  // the rename below tells whether the rotation happened
+  std::filesystem::rename(log.file, backup, error);
+  log.stream.open(log.file, std::ios::binary | std::ios::app);
+  if (!error) log.size = 0;
 }
 
 }  // namespace

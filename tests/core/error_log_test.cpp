@@ -86,6 +86,27 @@ TEST_F(ErrorLogTest, RotatesWhenTheRecordWouldReachTheLimit) {
   EXPECT_EQ(read_text(file()).size(), record_of("0123456789").size());
 }
 
+TEST_F(ErrorLogTest, AFailedRotationKeepsAppendingAndTriesAgainAtTheNextRecord) {
+  const std::string earlier = std::string(kLogMaxBytes - 6, 'x') + "\n";
+  write_text(file(), earlier);
+  // A backup name that cannot be removed or replaced, even by root: a folder that is not empty.
+  std::filesystem::create_directories(backup() / "inside");
+  attach_error_log(file());
+  log_info("0123456789", LogSite::named("f"));
+  log_info("second", LogSite::named("f"));
+  const std::string kept = read_text(file());
+  ASSERT_TRUE(kept.starts_with(earlier));
+  const std::regex added(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d \| INFO \| f \| 0123456789\n)"
+                         R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d \| INFO \| f \| second\n)");
+  EXPECT_TRUE(std::regex_match(kept.substr(earlier.size()), added)) << kept.substr(earlier.size());
+
+  // Once the obstacle is gone, the next record rotates everything kept so far.
+  std::filesystem::remove_all(backup());
+  log_info("third", LogSite::named("f"));
+  EXPECT_EQ(read_text(backup()), kept);
+  EXPECT_EQ(read_text(file()).size(), record_of("third").size());
+}
+
 TEST_F(ErrorLogTest, DoesNotRotateJustBelowTheLimit) {
   const std::string record = record_of("m");
   write_text(file(), std::string(kLogMaxBytes - record.size() - 1, 'x'));
