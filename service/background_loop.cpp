@@ -12,6 +12,7 @@
 #include "core/globals.h"
 #include "core/platform.h"
 #include "core/state_files.h"
+#include "service/run_flag_watch.h"
 #include "service/schedule.h"
 #include "service/service_files.h"
 #include "texts/text_set.h"
@@ -72,11 +73,17 @@ std::vector<std::string> reread_target_times() {
 
 enum class WaitEnd { next_round, service_ends };
 
-WaitEnd wait_for_next_round(const ServiceWork& work, long long safe_interval,
+WaitEnd wait_for_next_round(const ServiceWork& work, RunFlagWatch& flag, long long safe_interval,
                             const std::vector<std::string>& target_times, std::string& last_scheduled_run) {
   const long long steps = wait_steps(safe_interval);
   for (long long i = 0; i < steps; ++i) {
-    if (!run_flag_exists()) return WaitEnd::service_ends;
+    switch (flag.look()) {
+      case RunFlagSeen::missing: return WaitEnd::service_ends;
+      // Stopped and started again while this service was still running (the new
+      // one gave way to it): the round comes at once, as after a fresh start.
+      case RunFlagSeen::renewed: return WaitEnd::next_round;
+      case RunFlagSeen::same: break;
+    }
     work.clock->sleep(seconds(kWaitStepSeconds));
     if ((i + 1) % kPendingPassSteps == 0) {
       try {
@@ -102,12 +109,13 @@ void background_loop(const ServiceWork& work) {
   const long long interval = interval_rule(CONF);
   std::string last_scheduled_run;
   // A service started without the flag ends here, having touched nothing.
-  if (!run_flag_exists()) return;
+  RunFlagWatch flag;
+  if (flag.look() == RunFlagSeen::missing) return;
   // One service at a time: a second one ends without touching any file.
   std::optional<FileLock> lock = take_service_lock(work.lock_wait);
   if (!lock) return;
 
-  while (run_flag_exists()) {
+  while (flag.look() != RunFlagSeen::missing) {
     try {
       if (run_round(work, interval) == RoundEnd::service_ends) return;
     } catch (...) {
@@ -117,7 +125,8 @@ void background_loop(const ServiceWork& work) {
     const long long safe_interval = interval_rule(CONF);
     set_status_next_run(Json(next_run_after(work.clock->now(), safe_interval)));
     const std::vector<std::string> target_times = reread_target_times();
-    if (wait_for_next_round(work, safe_interval, target_times, last_scheduled_run) == WaitEnd::service_ends) return;
+    if (wait_for_next_round(work, flag, safe_interval, target_times, last_scheduled_run) == WaitEnd::service_ends)
+      return;
   }
 }
 

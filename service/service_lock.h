@@ -12,7 +12,8 @@ namespace quillon {
 // How long a new service waits for the lock. An old service that has seen the
 // run flag missing lets go within moments, so this covers one that is just
 // ending; one that is still at work (inside a pass) has found or will find the
-// flag present again and goes on as the only service, and the new one ends.
+// flag written again, runs a round at once and goes on as the only service, and
+// the new one ends.
 inline constexpr std::chrono::milliseconds kServiceLockWait = std::chrono::seconds(15);
 
 // The lock when it is held within `wait`; nullopt when another service keeps it.

@@ -76,6 +76,19 @@ class LoopTest : public ::testing::Test {
     background_loop(work);
   }
 
+  // The window's stop and start: the flag and the status file removed, the new
+  // selection saved, the flag written again. The new flag's last-write time is
+  // seconds later than the old one's, as a real start is (the fake clock's seconds
+  // pass at once).
+  static void stop_and_start_again(const std::vector<std::string>& new_sel) {
+    const fs::file_time_type before = fs::last_write_time(run_flag_file());
+    fs::remove(run_flag_file());
+    fs::remove(status_file_path());
+    write_credentials({"bob", "pw", "/data/mine", new_sel, false});
+    test::write_text(run_flag_file(), "active");
+    fs::last_write_time(run_flag_file(), before + std::chrono::seconds(5));
+  }
+
   std::vector<double> pass_gaps() const {
     std::vector<double> gaps;
     for (std::size_t i = 1; i < passes_.size(); ++i) gaps.push_back(passes_[i].at - passes_[i - 1].at);
@@ -136,6 +149,35 @@ TEST_F(LoopTest, WaitsTheIntervalInTenSecondSteps) {
     store_login("bob", "pw");
     run(2);
     EXPECT_EQ(pass_gaps(), std::vector<double>{c.wait});
+  }
+}
+
+TEST_F(LoopTest, AServiceStoppedAndStartedAgainBeforeItEndedRunsARoundAtOnce) {
+  struct Case {
+    const char* name;
+    bool during_the_pass;  // else 190 s into the wait after the first round
+    double gap;            // from the first pass to the one after the start
+  };
+  for (const Case& c : {Case{"during the wait", false, 190}, Case{"during the pass", true, 0}}) {
+    SCOPED_TRACE(c.name);
+    passes_.clear();
+    test::write_text(run_flag_file(), "active");
+    store_login("bob", "pw");
+    pass_action_ = [&] {
+      if (c.during_the_pass && passes_.size() == 1) stop_and_start_again({"new.zip"});
+    };
+    clock_.after_sleep = [&](double now) {
+      if (!c.during_the_pass && passes_.size() == 1 && now == passes_[0].at + 190) stop_and_start_again({"new.zip"});
+    };
+    run(3);
+    clock_.after_sleep = nullptr;
+    ASSERT_EQ(passes_.size(), 3u);
+    // The round after the start reads the selection that the start saved, and
+    // sets the schedule anew: the round after it comes a full interval later.
+    EXPECT_EQ(pass_gaps(), (std::vector<double>{c.gap, 3600}));
+    EXPECT_EQ(passes_[1].sel, std::vector<std::string>{"new.zip"});
+    ASSERT_TRUE(passes_[2].status);
+    EXPECT_EQ((*passes_[2].status)["next_run"], passes_[1].at + 3600);
   }
 }
 

@@ -53,6 +53,16 @@ std::string content_or_gone(const fs::path& file) {
   }
 }
 
+std::optional<double> next_run() {
+  StatusFileRead status = read_status_file();
+  if (status.state != StatusFileState::read || !status.content.next_run.is_number()) return std::nullopt;
+  return status.content.next_run.get<double>();
+}
+
+double unix_now() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 // Every file under the data folder with its content, to show that nothing changed.
 std::map<std::string, std::string> data_folder_snapshot() {
   std::map<std::string, std::string> files;
@@ -154,18 +164,21 @@ TEST_F(ServiceProcessTest, AServiceThatIsJustEndingIsWaitedFor) {
 }
 
 // Stop and start through the window's functions, with the real program as the service.
-TEST_F(ServiceProcessTest, AStopFollowedAtOnceByAStartLeavesExactlyOneServiceAndTheFlag) {
+TEST_F(ServiceProcessTest, AStopFollowedAtOnceByAStartLeavesOneServiceThatRunsARoundAtOnce) {
   APP_PATH = program_;
   const auto ignore = [](const std::string&) {};
   raise_flag();
   auto old_service = start_child();
   ASSERT_TRUE(wait_until([] { return last_message() == kNoLogin; }, 20s));
 
+  const double restarted_at = unix_now();
   stop_service(ignore);
   start_service([] {}, ignore);
-  // The old service normally finds the flag again at its next step and goes on,
-  // and the new one gives up waiting for the lock; should the old one have
-  // looked just between the two calls, it has ended and the new one runs.
+  // The old service normally finds the flag again at its next step, runs a round
+  // at once as a new service would and goes on, and the new one gives up waiting
+  // for the lock; should the old one have looked just between the two calls, it
+  // has ended and the new one runs. Either way a round plans the next one soon.
+  EXPECT_TRUE(wait_until([&] { return next_run().value_or(0) > restarted_at; }, 20s));
   std::this_thread::sleep_for(std::chrono::seconds(3) + kServiceLockWait + 3s);
   EXPECT_EQ(services_in(program_, home_.home()).size(), 1u);
   EXPECT_TRUE(fs::exists(run_flag_file()));
@@ -197,6 +210,14 @@ class ServiceWithServerTest : public ServiceProcessTest {
     options.accounts = {{"bob", "secret"}};
     server_ = std::make_unique<vendor_server::VendorServer>(options);
     write_config(server_->package_base_url());
+  }
+
+  // The login checks that the server has seen since its requests were last cleared.
+  std::size_t login_checks() const {
+    std::size_t count = 0;
+    for (const auto& request : server_->requests())
+      if (request.path == "/api/api.php" && request.body.find("action=check_login") != std::string::npos) ++count;
+    return count;
   }
 
   void add_package(const std::string& name, const std::vector<test::ZipMember>& members) {
@@ -232,11 +253,7 @@ TEST_F(ServiceWithServerTest, ARoundWithAStoredLoginBringsThePackageInAndWaits) 
   std::optional<Json> records = read_state_file(records_file_path());
   ASSERT_TRUE(records);
   EXPECT_TRUE(records->contains("Alpha.zip"));
-  bool checked_login = false;
-  for (const auto& request : server_->requests())
-    if (request.path == "/api/api.php" && request.body.find("action=check_login") != std::string::npos)
-      checked_login = true;
-  EXPECT_TRUE(checked_login);
+  EXPECT_GT(login_checks(), 0u);
   EXPECT_FALSE(service->wait_for(0ms));
   fs::remove(run_flag_file());
   EXPECT_EQ(service->wait_for(12s), 0);
@@ -300,15 +317,15 @@ TEST_F(ServiceWithServerTest, AStartDuringALongPassLeavesTheBusyServiceAsTheOnly
   std::this_thread::sleep_for(std::chrono::seconds(3) + kServiceLockWait + 3s);
   EXPECT_EQ(services_in(program_, home_.home()), std::vector<int>{busy->pid()}) << "the new one has ended";
   EXPECT_FALSE(fs::exists(status_file_path())) << "removed by the stop; the pass has not ended yet";
+  server_->clear_requests();  // the pass's own requests are all made by now
 
-  // The pass ends; the flag is there, so the busy service carries on.
-  ASSERT_TRUE(wait_until(
-      [] {
-        StatusFileRead status = read_status_file();
-        return status.content.next_run.is_number() && status.content.last_msg == "Synchronization completed.";
-      },
-      40s));
+  // The pass ends; the flag is there, so the busy service carries on. It was
+  // started again meanwhile, so a round comes at once, as in a new service, and
+  // finds the package up to date.
+  ASSERT_TRUE(wait_until([] { return round_ended_with("All selected files are already up to date."); }, 60s))
+      << test::read_text(status_file_path());
   EXPECT_EQ(test::read_text(data_folder() / "Alpha" / "prices.csv"), std::string(30000, 'x'));
+  EXPECT_EQ(login_checks(), 1u) << "one round after the pass";
   EXPECT_FALSE(busy->wait_for(11s)) << "past its first wait step";
   EXPECT_EQ(services_in(program_, home_.home()), std::vector<int>{busy->pid()});
   stop_service(ignore);
