@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "service/close_descriptors.h"
 #include "service/spawn.h"
 
 extern char** environ;
@@ -42,8 +43,7 @@ int descriptor_limit() {
     if (::dup2(null_fd, fd) < 0) report_and_exit(report_fd, errno);
   // Nothing else of the caller goes along: not its lock socket, not a connection
   // of a worker thread, whether or not it was opened close-on-exec.
-  for (int fd = 3; fd < fd_limit; ++fd)
-    if (fd != report_fd) ::close(fd);
+  close_inherited_descriptors(report_fd, fd_limit);
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
