@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,9 +12,12 @@
 namespace quillon {
 
 bool take_single_instance_lock() {
-  // Close-on-exec keeps the lock out of the service process the window starts.
-  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
   if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot create the lock socket");
+  // Close-on-exec keeps the lock out of the service process the window starts. Set
+  // apart from the socket call, which takes no such flag on macOS; start-up runs on
+  // one thread, so no other thread can start a process in between.
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(kInstanceLockPort);

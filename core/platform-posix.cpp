@@ -1,13 +1,9 @@
 // Platform facts on Linux and macOS.
-#include <limits.h>
 #include <pwd.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <system_error>
-#include <vector>
 
 #include "core/platform.h"
 
@@ -33,7 +29,7 @@ std::filesystem::path home_dir() {
 }
 
 std::string host_name() {
-  char name[HOST_NAME_MAX + 1] = {};
+  char name[256] = {};  // the longest host name POSIX allows, 255 bytes; macOS has no HOST_NAME_MAX
   if (gethostname(name, sizeof name - 1) != 0) return "";
   return name;
 }
@@ -44,7 +40,9 @@ std::string processor_description() {
   return info.machine;
 }
 
-void end_process_now(int status) { std::quick_exit(status); }
+// Nothing is registered with at_quick_exit, so _Exit does what quick_exit would,
+// also on macOS, whose C library lacks quick_exit.
+void end_process_now(int status) { std::_Exit(status); }
 
 std::tm local_tm(std::time_t when) {
   std::tm local{};
@@ -54,12 +52,5 @@ std::tm local_tm(std::time_t when) {
 
 // Short names are a Windows file-system feature.
 std::filesystem::path short_path(const std::filesystem::path& path) { return path; }
-
-std::filesystem::path executable_path() {
-  std::error_code error;
-  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) throw std::system_error(error, "cannot find the program's own path");
-  return path;
-}
 
 }  // namespace quillon

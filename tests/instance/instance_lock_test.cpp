@@ -2,9 +2,11 @@
 #include "core/instance_lock.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/support/process.h"
@@ -80,6 +82,28 @@ TEST(InstanceLock, TakenOnceAndRefusedWhileHeld) {
   PortHolder holder;
   ASSERT_TRUE(holder.bound());
   EXPECT_FALSE(take_single_instance_lock());
+}
+
+// The lock socket is close-on-exec, so a process the window starts does not hold
+// the port. Taken in a child process, which ends and frees the port again.
+TEST(InstanceLock, TheLockSocketIsCloseOnExec) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!take_single_instance_lock()) _exit(2);
+    for (int fd = 3; fd < 1024; ++fd) {
+      sockaddr_in address{};
+      socklen_t length = sizeof address;
+      if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 && address.sin_family == AF_INET &&
+          ntohs(address.sin_port) == kInstanceLockPort)
+        _exit((fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0 ? 0 : 3);
+    }
+    _exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: not taken, 3: not close-on-exec, 4: no socket on the port";
 }
 
 }  // namespace
