@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -83,6 +84,14 @@ std::map<std::string, std::string> quiet_data_folder_snapshot() {
     previous = std::move(current);
   }
   return previous;
+}
+
+// Waits until a service started now has had the time to give up waiting for the
+// lock (its start delay and the lock wait), then until `done` holds: ending
+// takes longer on a busy machine.
+bool after_a_new_service_could_give_up(const std::function<bool()>& done) {
+  std::this_thread::sleep_for(std::chrono::seconds(3) + kServiceLockWait);
+  return wait_until(done, 30s);
 }
 
 // A temporary home whose data folder has a settings file without weekday times,
@@ -179,8 +188,8 @@ TEST_F(ServiceProcessTest, AStopFollowedAtOnceByAStartLeavesOneServiceThatRunsAR
   // for the lock; should the old one have looked just between the two calls, it
   // has ended and the new one runs. Either way a round plans the next one soon.
   EXPECT_TRUE(wait_until([&] { return next_run().value_or(0) > restarted_at; }, 20s));
-  std::this_thread::sleep_for(std::chrono::seconds(3) + kServiceLockWait + 3s);
-  EXPECT_EQ(services_in(program_, home_.home()).size(), 1u);
+  EXPECT_TRUE(after_a_new_service_could_give_up([&] { return services_in(program_, home_.home()).size() == 1; }))
+      << services_in(program_, home_.home()).size() << " services";
   EXPECT_TRUE(fs::exists(run_flag_file()));
 
   // A stop that the running service sees, then a start: a new service takes over.
@@ -314,8 +323,9 @@ TEST_F(ServiceWithServerTest, AStartDuringALongPassLeavesTheBusyServiceAsTheOnly
 
   stop_service(ignore);
   start_service([] {}, ignore);
-  std::this_thread::sleep_for(std::chrono::seconds(3) + kServiceLockWait + 3s);
-  EXPECT_EQ(services_in(program_, home_.home()), std::vector<int>{busy->pid()}) << "the new one has ended";
+  EXPECT_TRUE(after_a_new_service_could_give_up(
+      [&] { return services_in(program_, home_.home()) == std::vector<int>{busy->pid()}; }))
+      << "the new one has ended";
   EXPECT_FALSE(fs::exists(status_file_path())) << "removed by the stop; the pass has not ended yet";
   server_->clear_requests();  // the pass's own requests are all made by now
 
