@@ -27,6 +27,21 @@ data="$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -path '*/AppData/Roaming' |
 
 fail() { echo "check-windows-dist: $*" >&2; wineserver -k || true; exit 1; }
 
+# A display of its own for every Wine process of the prefix (a number no other
+# X server uses): Wine keeps the display its first process found.
+display=""
+for _ in $(seq 1 50); do
+  n=$((100 + RANDOM % 900))
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display="$n"; break; fi
+done
+[ -n "$display" ] || fail "no free X display number"
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null || true' EXIT
+for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.2; done
+kill -0 "$xvfb" 2>/dev/null || fail "Xvfb did not start on :$display"
+export DISPLAY=":$display"
+
 # The service without run.flag ends by itself.
 status=0
 timeout 120 wine "$program" --background || status=$?
@@ -35,17 +50,18 @@ timeout 120 wine "$program" --background || status=$?
 [ -f "$data/bg_error_log.txt" ] || fail "no bg_error_log.txt in $data"
 grep -q $'\r$' "$data/config.ini" || fail "config.ini has no CR LF line ends"
 
-# The window, on a display of its own.
-display=":$((90 + RANDOM % 400))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null || true' EXIT
-export DISPLAY="$display"
-sleep 1
+# A window of any edition anywhere on the machine holds the single-instance
+# port, and ours would only show the already-running notice.
+port_held() { ss -Hua 'sport = :47293' | grep -q .; }
+for _ in $(seq 1 120); do port_held || break; sleep 1; done
+port_held && fail "another window process holds the single-instance port 47293"
+
+# The window.
 wine "$program" >/dev/null 2>&1 &
 shown=""
 for _ in $(seq 1 60); do
-  if xwininfo -root -tree 2>/dev/null | grep -q '"Quillon Downloader v3.0"'; then shown=1; break; fi
+  windows="$(xwininfo -root -tree 2>/dev/null || true)"
+  if grep -q '"Quillon Downloader v3.0"' <<<"$windows"; then shown=1; break; fi
   sleep 1
 done
 if [ -z "$shown" ]; then

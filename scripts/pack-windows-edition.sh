@@ -71,9 +71,7 @@ cp -r "$prefix/lib/tcl8.6" "$folder/lib/"
 cp -r "$prefix/lib/tk8.6" "$folder/lib/"
 rm -rf "$folder/lib/tk8.6/demos"
 
-cp "$(dirname "$exe")/cacert.pem" "$folder/"
-icon="$(dirname "$exe")/icon.ico"
-if [ -f "$icon" ]; then cp "$icon" "$folder/"; else echo "pack: no icon.ico beside $exe" >&2; fi
+cp "$(dirname "$exe")/cacert.pem" "$(dirname "$exe")/icon.ico" "$folder/"
 
 (cd "$dist" && zip -q -r -X "$name.zip" "$name")
 echo "$folder"
