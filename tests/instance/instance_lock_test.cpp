@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "tests/support/process.h"
 #include "tests/support/remote_tk.h"
 #include "tests/support/temp_dir.h"
@@ -18,22 +21,39 @@
 namespace quillon {
 namespace {
 
+// The lock port bound the way an unrelated program would; -1 while it is taken.
+int bind_lock_port() {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(kInstanceLockPort);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
+  if (fd >= 0) close(fd);
+  return -1;
+}
+
+// The lock port bound, waiting up to two minutes while a window of another test
+// run on this machine still holds it; -1 when it stays taken.
+int bind_lock_port_once_free() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  int fd;
+  while ((fd = bind_lock_port()) < 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return fd;
+}
+
 // Holds the lock port the way an unrelated program would.
 class PortHolder {
  public:
-  PortHolder() : fd_(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(kInstanceLockPort);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bound_ = bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  PortHolder() : fd_(bind_lock_port_once_free()) {}
+  ~PortHolder() {
+    if (fd_ >= 0) close(fd_);
   }
-  ~PortHolder() { close(fd_); }
-  bool bound() const { return bound_; }
+  bool bound() const { return fd_ >= 0; }
 
  private:
   int fd_;
-  bool bound_ = false;
 };
 
 struct EditionNotice {
@@ -80,13 +100,16 @@ INSTANTIATE_TEST_SUITE_P(Editions, AlreadyRunningTest,
 
 TEST(InstanceLock, TakenOnceAndRefusedWhileHeld) {
   PortHolder holder;
-  ASSERT_TRUE(holder.bound());
+  ASSERT_TRUE(holder.bound()) << "port " << kInstanceLockPort << " is taken by something else";
   EXPECT_FALSE(take_single_instance_lock());
 }
 
 // The lock socket is close-on-exec, so a process the window starts does not hold
 // the port. Taken in a child process, which ends and frees the port again.
 TEST(InstanceLock, TheLockSocketIsCloseOnExec) {
+  const int free_port = bind_lock_port_once_free();
+  ASSERT_GE(free_port, 0) << "port " << kInstanceLockPort << " is taken by something else";
+  close(free_port);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
