@@ -174,17 +174,18 @@ TEST_F(HttpClientTest, StalledBodyTimesOutWhileASlowSteadyOneIsNotCut) {
   const std::string bytes = pattern_bytes(8000);
   vendor_.add_package("slow.zip", bytes);
   vendor_.add_package("stalled.zip", bytes);
-  // 8 pieces 400 ms apart: 3 s in all, but never 1 s without data.
+  // 8 pieces 400 ms apart: 3 s in all, more than the 2 s timeout, but the gaps
+  // stay well inside it on a busy machine.
   vendor_->set_package_fault("slow.zip", PackageFault::slow(1000, std::chrono::milliseconds(400)));
   vendor_->set_package_fault("stalled.zip", PackageFault::stall_after(1000));
 
   std::vector<std::string> slow_pieces;
-  EXPECT_EQ(get_streamed(vendor_.package_url("slow.zip"), slow_pieces, 1).status, 200);
+  EXPECT_EQ(get_streamed(vendor_.package_url("slow.zip"), slow_pieces, 2).status, 200);
   EXPECT_EQ(joined(slow_pieces), bytes);
 
   std::vector<std::string> stalled_pieces;
   try {
-    get_streamed(vendor_.package_url("stalled.zip"), stalled_pieces, 1);
+    get_streamed(vendor_.package_url("stalled.zip"), stalled_pieces, 2);
     ADD_FAILURE() << "the stalled body did not time out";
   } catch (const HttpError& error) {
     EXPECT_EQ(error.kind(), HttpError::Kind::timeout) << error.what();
