@@ -13,4 +13,4 @@ $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends \
   nlohmann-json3-dev libgtest-dev libgmock-dev libcpp-httplib-dev \
   xvfb xauth x11-utils imagemagick fonts-urw-base35 fonts-noto-mono fonts-dejavu-core fonts-anonymous-pro \
   g++-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev dpkg-dev wine wine64 \
-  curl unzip zip time iproute2
+  curl unzip zip time xdotool iproute2 procps
