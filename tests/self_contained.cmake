@@ -2,6 +2,8 @@
 # climbs out of the source or build folder, or into a sibling "shared" folder.
 # A clone of the repository alone must build and pass its tests.
 # Usage: cmake -DSOURCE_DIR=<repository> -P self_contained.cmake
+# Links are not followed: a Wine prefix in a build folder links to "/".
+cmake_policy(SET CMP0009 NEW)
 file(GLOB_RECURSE candidates LIST_DIRECTORIES false
   "${SOURCE_DIR}/CMakeLists.txt" "${SOURCE_DIR}/.ci/*"
   "${SOURCE_DIR}/core/*" "${SOURCE_DIR}/service/*" "${SOURCE_DIR}/window/*" "${SOURCE_DIR}/texts/*"
