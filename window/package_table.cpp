@@ -137,7 +137,6 @@ void QLNVellApp::_ui_draw_file_list(const std::vector<std::string>& sorted_files
       row.server_label.configure_changed({{"-text", server_text}});
       row.local_label.configure_changed({{"-text", local_text}, {"-fg", local_colour}});
     } else {
-      const std::string grid_row = std::to_string(i);
       PackageRow row;
       row.tick = tk::Variable::create(ticked ? "1" : "0");
       row.tick_box = tk::create("checkbutton", file_inner_frame,
@@ -160,11 +159,6 @@ void QLNVellApp::_ui_draw_file_list(const std::vector<std::string>& sorted_files
                                     {"-anchor", "w"}});
       for (const tk::Widget* widget : {&row.tick_box, &row.server_label, &row.local_label})
         widget->skip_input_method();
-      row.tick_box.grid({{"-row", grid_row}, {"-column", "0"}, {"-sticky", "w"}, {"-padx", "5"}, {"-pady", "2"}});
-      row.server_label.grid(
-          {{"-row", grid_row}, {"-column", "1"}, {"-sticky", "w"}, {"-padx", tk::pad(20, 5)}, {"-pady", "2"}});
-      row.local_label.grid(
-          {{"-row", grid_row}, {"-column", "2"}, {"-sticky", "w"}, {"-padx", tk::pad(20, 5)}, {"-pady", "2"}});
       package_rows_.push_back(row);
     }
     new_vars.emplace_back(name, package_rows_[i].tick);
@@ -172,12 +166,14 @@ void QLNVellApp::_ui_draw_file_list(const std::vector<std::string>& sorted_files
   }
 
   // Rows beyond the new list, from the last one up.
+  page_end_ = std::min(page_end_, sorted_files.size());
   while (package_rows_.size() > sorted_files.size()) {
     const PackageRow& gone = package_rows_.back();
     for (const tk::Widget* widget : {&gone.local_label, &gone.server_label, &gone.tick_box}) widget->destroy();
     gone.tick.unset();
     package_rows_.pop_back();
   }
+  place_page(std::min(page_first_, sorted_files.size()));
   vars = std::move(new_vars);
   local_time_labels = std::move(new_labels);
   tick_boxes_state_.clear();  // new boxes are enabled, kept ones as the poll left them

@@ -148,11 +148,11 @@ void QLNVellApp::setup_ui() {
   const tk::Widget sb =
       tk::create("ttk::scrollbar", f3, {{"-orient", "vertical"}, {"-command", tk::list({cv.path(), "yview"})}});
   file_inner_frame = tk::create("frame", cv, {{"-bg", "white"}});
-  file_inner_frame.bind("<Configure>", [cv] {
-    cv.configure({{"-scrollregion", cv.invoke_subcommand("bbox", {"all"})}});
-  });
-  cv.invoke_subcommand("create", {"window", "0", "0", "-window", file_inner_frame.path(), "-anchor", "nw"});
-  cv.configure({{"-yscrollcommand", tk::list({sb.path(), "set"})}});
+  table_canvas_ = cv;
+  table_scrollbar_ = sb;
+  file_inner_frame.bind("<Configure>", [this] { update_scroll_region(); });
+  table_item_ = cv.invoke_subcommand("create", {"window", "0", "0", "-window", file_inner_frame.path(), "-anchor", "nw"});
+  cv.configure({{"-yscrollcommand", tk::command([this] { on_table_view_change(); })}});
   cv.pack({{"-side", "left"}, {"-fill", "both"}, {"-expand", "true"}});
   sb.pack({{"-side", "right"}, {"-fill", "y"}});
 

@@ -69,6 +69,15 @@ class QLNVellApp {
   void open_forgot_password_page();
   void choose_folder();
 
+  // The widgets and tick variable of one table row; package_rows_[i] stands
+  // in grid row i and shows the package at place i of the list drawn.
+  struct PackageRow {
+    tk::Widget tick_box;
+    tk::Widget server_label;
+    tk::Widget local_label;
+    tk::Variable tick;
+  };
+
   // Fields, in this order.
   tk::Widget root;
   std::string base_app_title;
@@ -133,15 +142,23 @@ class QLNVellApp {
   // The ("Consolas", 9) font of the table's times and the log pane, in the
   // family this system has (window/monospace_font.h).
   std::string time_font_;
-  // The widgets and tick variable of one table row; package_rows_[i] stands
-  // in grid row i and shows the package at place i of the list drawn.
-  struct PackageRow {
-    tk::Widget tick_box;
-    tk::Widget server_label;
-    tk::Widget local_label;
-    tk::Variable tick;
-  };
   std::vector<PackageRow> package_rows_;
+  // Only the rows of one page stand in the grid of file_inner_frame: X keeps a
+  // window's size and places in 16 bits, so a frame of all rows of a long list
+  // (above about 1400) would wrap its lower rows over the upper ones. The frame
+  // stands in the canvas where its first row belongs, and the scroll region
+  // spans all rows (window/table_pages.cpp).
+  void place_page(std::size_t first);
+  void update_scroll_region();
+  void on_table_view_change();
+  std::size_t rows_in_view() const;
+  tk::Widget table_canvas_;
+  tk::Widget table_scrollbar_;
+  std::string table_item_;
+  std::size_t page_first_ = 0;  // rows [page_first_, page_end_) are gridded
+  std::size_t page_end_ = 0;
+  int row_height_ = 0;  // pixels of a gridded row, pady included
+  bool repage_pending_ = false;
   // The state the status poll last gave all tick boxes; empty when unknown.
   std::string tick_boxes_state_;
   // The one pending timed run of the status poll.

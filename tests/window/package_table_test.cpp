@@ -278,6 +278,45 @@ TEST_F(PackageTableTest, TheTimeColumnsFitTheWindowAtItsDefaultSize) {
   }
 }
 
+TEST_F(PackageTableTest, ALongListStaysWithinWhatXCanPlaceAndScrollsToEveryRow) {
+  constexpr int kCount = 3000;  // all rows in one frame: about 69000 pixels
+  Json files = Json::object();
+  for (int i = 0; i < kCount; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "P%04d.zip", i);
+    files[name] = "01/03/2024 10:00";
+  }
+  open_with_packages(files);
+  const tk::Widget canvas(tk::call({"winfo", "parent", app_->file_inner_frame.path()}));
+  const std::vector<TableRow> table = rows();
+  ASSERT_EQ(table.size(), static_cast<std::size_t>(kCount));
+  // Each place of the scroll bar shows the rows that belong there, in a frame
+  // that X can hold (sizes and places of 16 bits).
+  for (const double place : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+    SCOPED_TRACE(place);
+    canvas.invoke_subcommand("yview", {"moveto", std::to_string(place)});
+    run_for(milliseconds(50));
+    tk::call({"update"});
+    EXPECT_LE(std::stoi(tk::call({"winfo", "height", app_->file_inner_frame.path()})), 32767);
+    const tk::Words view = tk::split_list(canvas.invoke_subcommand("yview"));
+    // The row in the middle of the view.
+    const int middle = static_cast<int>((std::stod(view[0]) + std::stod(view[1])) / 2 * kCount);
+    const tk::Widget& box = table.at(static_cast<std::size_t>(std::min(middle, kCount - 1))).tick_box;
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "P%04d", std::min(middle, kCount - 1));
+    EXPECT_EQ(box.cget("-text"), shown);
+    ASSERT_EQ(tk::call({"winfo", "ismapped", box.path()}), "1");
+    const int canvas_top = std::stoi(tk::call({"winfo", "rooty", canvas.path()}));
+    const int canvas_bottom = canvas_top + std::stoi(tk::call({"winfo", "height", canvas.path()}));
+    const int box_top = std::stoi(tk::call({"winfo", "rooty", box.path()}));
+    EXPECT_GE(box_top, canvas_top);
+    EXPECT_LE(box_top + std::stoi(tk::call({"winfo", "height", box.path()})), canvas_bottom);
+  }
+  // The last row is in view at the end, and can be ticked there.
+  invoke(table.back().tick_box);
+  EXPECT_EQ(app_->saved_sel, (Names{"P2999.zip"}));
+}
+
 TEST_F(PackageTableTest, SortByInstalledTime) {
   write_download_records({{"a.zip", 300.0}, {"c.zip", 100.0}});
   open_with_packages({{"a.zip", ""}, {"b.zip", ""}, {"c.zip", ""}});
