@@ -161,9 +161,12 @@ class SyncPass {
     return unix_now();
   }
 
+  // Only the time recorded for the installed copy counts as up to date: any other
+  // server time, an earlier one too, is a new publication, so a time recorded in
+  // the future never holds later updates back.
   bool up_to_date(const std::string& f_name, double server_time) const {
     auto recorded = records_.find(f_name);
-    return recorded != records_.end() && recorded->is_number() && recorded->get<double>() >= server_time;
+    return recorded != records_.end() && recorded->is_number() && recorded->get<double>() == server_time;
   }
 
   void drop_old_deferral(const std::string& f_name) {

@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         "c:a.zip": "", ".": "", "..": "", "": ""}})"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
-// P4: a recorded time at or after the server's skips the package.
+// Only a recorded time equal to the server's skips the package.
 struct RecordCase {
   const char* label;
   const char* records;
@@ -182,11 +182,27 @@ TEST_P(RecordedTime, DecidesTheDownload) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecordedTime,
                          ::testing::Values(RecordCase{"equal", R"({"a.zip": 1700000000.0})", false},
-                                           RecordCase{"later", R"({"a.zip": 1700000000.5})", false},
+                                           RecordCase{"later", R"({"a.zip": 1700000000.5})", true},
+                                           RecordCase{"far_future", R"({"a.zip": 4102444800.0})", true},
                                            RecordCase{"one_second_older", R"({"a.zip": 1699999999.0})", true},
                                            RecordCase{"other_package", R"({"b.zip": 1800000000.0})", true},
                                            RecordCase{"damaged_file", R"({"a.zip": 17)", true}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// A server time far in the future, once recorded, does not hold back the next
+// real publication.
+TEST_F(DownloadCycle, AFutureServerTimeDoesNotFreezeThePackage) {
+  publish("a.zip", {{"x.csv", "v1"}});
+  server_->override_last_modified("a.zip", "Fri, 01 Jan 2100 00:00:00 GMT");
+  run({"a.zip"});
+  EXPECT_EQ(read_text(records_file_path()), R"({"a.zip": 4102444800.0})");
+  publish("a.zip", {{"x.csv", "v2"}}, kT2);
+  server_->override_last_modified("a.zip", "Tue, 14 Nov 2023 23:13:20 GMT");
+  EXPECT_EQ(run({"a.zip"}).back(), kCompleted);
+  EXPECT_EQ(read_text(data_ / "a" / "x.csv"), "v2");
+  EXPECT_EQ(read_text(records_file_path()), R"({"a.zip": 1700003600.0})");
+  EXPECT_EQ(run({"a.zip"}).back(), kUpToDate);
+}
 
 TEST_F(DownloadCycle, NewRecordsAreAppendedAndOldOnesKept) {
   publish_named("a.zip", {"x.csv"}, kT2);
