@@ -138,7 +138,7 @@ class SyncPass {
     while (true) {
       std::size_t comma = text.find(',', start);
       std::string_view piece = std::string_view(text).substr(start, comma == std::string::npos ? comma : comma - start);
-      prot_keys_.push_back(case_fold(trim_white_space(piece)));
+      prot_keys_.push_back(fold_keyword(trim_white_space(piece)));
       if (comma == std::string::npos) break;
       start = comma + 1;
     }
@@ -202,11 +202,7 @@ class SyncPass {
   }
 
   // True when the name holds a protect keyword, so cleaning keeps the entry.
-  bool is_protected(const std::string& name) const {
-    std::string lower_name = case_fold(name);
-    return std::any_of(prot_keys_.begin(), prot_keys_.end(),
-                       [&](const std::string& key) { return lower_name.find(key) != std::string::npos; });
-  }
+  bool is_protected(const std::string& name) const { return holds_any_keyword(name, prot_keys_); }
 
   // A folder that cleaning keeps where a new file belongs would stop the
   // installation halfway, so it ends the package before anything is touched.
@@ -317,7 +313,7 @@ class SyncPass {
   Json pending_data_;
   bool updated_ = false;
   bool clean_enabled_ = false;
-  std::vector<std::string> prot_keys_;
+  std::vector<FoldedKeyword> prot_keys_;
   std::string last_message_;
   std::optional<std::string> last_extract_error_;
 };

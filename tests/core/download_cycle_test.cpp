@@ -287,12 +287,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(DownloadCycle, KeywordsProtectInEveryScriptCaseAndNormalForm) {
-  CONF.set("Cleaning", "protect_keywords", "données, αρχείο, STRASSE");
+  CONF.set("Cleaning", "protect_keywords", "données, αρχείο, STRASSE, data, se\u0301rie");
   const std::string decomposed = "donne\u0301es-2.csv";  // "e" and a combining acute accent
-  const std::set<std::string> protected_names = {"DONNÉES.txt", "ΑΡΧΕΊΟ.txt", decomposed, "Straße.txt"};
+  const std::string plain_then_accent = "DATA\u0301.csv";   // "data" as stored, "datá" once composed
+  const std::set<std::string> protected_names = {"DONNÉES.txt", "ΑΡΧΕΊΟ.txt", decomposed, "Straße.txt",
+                                                 plain_then_accent, "SÉRIE.csv"};
   fs::create_directories(data_ / "a");
   for (const std::string& name : protected_names) write_text(data_ / "a" / path_from_utf8(name), "before");
-  for (const char* name : {"Δεδομένα.txt", "DONNEES.txt", "other.txt"})  // deleted
+  for (const char* name : {"Δεδομένα.txt", "DONNEES.txt", "datá.csv", "other.txt"})  // deleted
     write_text(data_ / "a" / path_from_utf8(name), "before");
   publish_named("a.zip", {"pkg/x.csv"});
   EXPECT_EQ(run({"a.zip"}).back(), kCompleted);
