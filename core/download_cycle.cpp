@@ -4,6 +4,7 @@
 #include <chrono>
 #include <optional>
 #include <stdexcept>
+#include <unordered_set>
 #include <utility>
 
 #include "core/build_config.h"
@@ -103,7 +104,7 @@ class SyncPass {
       bool ticked = std::find(selected_files_.begin(), selected_files_.end(), name) != selected_files_.end();
       if (ticked && is_plain_file_name(name) && has_package_folder_name(name)) to_dl.push_back(name);
     }
-    return to_dl;
+    return without_archives_on_package_folders(std::move(to_dl));
   }
 
   void check_packages() {
@@ -329,6 +330,14 @@ bool has_package_folder_name(const std::string& name) {
   std::string local_name = local_file_name(clean_name);
   return clean_name != name && is_plain_file_name(clean_name) && is_plain_file_name(local_name) &&
          local_name != local_file_name(name) && !is_staging_folder_name(local_name);
+}
+
+std::vector<std::string> without_archives_on_package_folders(std::vector<std::string> names) {
+  auto volume_form = [](const std::string& name) { return case_fold(local_file_name(name)); };
+  std::unordered_set<std::string> folders;
+  for (const std::string& name : names) folders.insert(volume_form(clean_package_name(name)));
+  std::erase_if(names, [&](const std::string& name) { return folders.count(volume_form(name)) != 0; });
+  return names;
 }
 
 std::string clean_package_name(const std::string& name) {

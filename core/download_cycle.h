@@ -28,6 +28,13 @@ bool is_plain_file_name(const std::string& name);
 // share one path), as this system stores it, and is not the staging folder's.
 bool has_package_folder_name(const std::string& name);
 
+// `names` without each package whose archive would be written where a package of
+// `names` has its folder ("A.zip" beside "A.zip.zip", whose folder is "A.zip"):
+// the folder holds installed files, the archive only passes through. Names are
+// compared in their local form and without regard to letter case, as a volume
+// that folds case holds them.
+std::vector<std::string> without_archives_on_package_folders(std::vector<std::string> names);
+
 // The name without its last extension ("a.b.zip" -> "a.b"); a name without "." or
 // with only dots before its last "." (".zip") stays whole.
 std::string clean_package_name(const std::string& name);

@@ -516,6 +516,44 @@ TEST_F(DownloadCycle, PackageWithoutAFolderNameIsSkippedAlone) {
   EXPECT_EQ(names_in(data_), std::set<std::string>{"a"});
 }
 
+// "A.zip.zip" installs into the folder "A.zip", where the archive of "A.zip" would
+// be written: that package is skipped alone, the others keep being updated.
+TEST_F(DownloadCycle, PackageWhoseArchiveWouldLandOnAPackageFolderIsSkippedAlone) {
+  const std::vector<std::string> names{"A.zip.zip", "A.zip", "b.zip"};
+  for (const std::string& name : names) publish_named(name, {"x.csv"});
+  run(names);
+  for (const std::string& name : names) publish_named(name, {"x.csv"}, kT2);
+  server_->clear_requests();
+  EXPECT_EQ(run(names), (Messages{kStart, "Downloading A.zip", "Successfully updated: A.zip", "Downloading b",
+                                  "Successfully updated: b", kCompleted}));
+  EXPECT_EQ(requests("HEAD"), (std::vector<std::string>{"/data/historic/A.zip.zip", "/data/historic/b.zip"}));
+  EXPECT_EQ(read_text(data_ / "A.zip" / "x.csv"), "x.csv content");
+  EXPECT_FALSE(fs::exists(data_ / "A"));
+}
+
+struct CollisionCase {
+  const char* label;
+  std::vector<std::string> names;
+  std::vector<std::string> kept;
+};
+
+void PrintTo(const CollisionCase& c, std::ostream* os) { *os << c.label; }
+
+class ArchiveOnAPackageFolder : public ::testing::TestWithParam<CollisionCase> {};
+
+TEST_P(ArchiveOnAPackageFolder, SkipsThePackageWhoseArchiveWouldGoThere) {
+  EXPECT_EQ(without_archives_on_package_folders(GetParam().names), GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ArchiveOnAPackageFolder,
+    ::testing::Values(CollisionCase{"either_order", {"A.zip", "b.zip", "A.zip.zip"}, {"b.zip", "A.zip.zip"}},
+                      CollisionCase{"other_letter_case", {"A.ZIP.zip", "a.zip", "Été.zip", "ÉTÉ.zip.7z"},
+                                    {"A.ZIP.zip", "ÉTÉ.zip.7z"}},
+                      CollisionCase{"chain_keeps_the_longest", {"a.zip", "a.zip.zip", "a.zip.zip.zip"}, {"a.zip.zip.zip"}},
+                      CollisionCase{"no_collision", {"a.zip", "a.7z", "b.zip.zip"}, {"a.zip", "a.7z", "b.zip.zip"}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 // A case that sets the server (or the settings) up to misbehave.
 struct ServerCase {
   const char* label;
