@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/credentials.h"
@@ -39,6 +40,21 @@ void run_stop_block(const Fernet& hw_fernet, double now) noexcept {
     write_status_file({Json(now), Json(std::string(texts().login_changed_stopped))});
     if (run_flag_exists()) std::filesystem::remove(run_flag_file());
     blank_credentials_login(hw_fernet);
+  } catch (...) {
+  }
+}
+
+// The lock file cannot be opened or locked (a folder at its name, a file the
+// user may not open): no service can run until that is mended. The reason goes
+// to the error log and the status file, and the flag goes, so that the window
+// no longer shows a service.
+void end_without_lock(double now, const std::exception& error) noexcept {
+  try {
+    const std::string message = std::string(texts().service_lock_failed) + error.what();
+    log_error_exc(message, LogSite::named("background_loop"));
+    replace_status(now, message);
+    std::error_code ignored;
+    std::filesystem::remove(run_flag_file(), ignored);
   } catch (...) {
   }
 }
@@ -112,7 +128,13 @@ void background_loop(const ServiceWork& work) {
   RunFlagWatch flag;
   if (flag.look() == RunFlagSeen::missing) return;
   // One service at a time: a second one ends without touching any file.
-  std::optional<FileLock> lock = take_service_lock(work.lock_wait);
+  std::optional<FileLock> lock;
+  try {
+    lock = take_service_lock(work.lock_wait);
+  } catch (const std::exception& error) {
+    end_without_lock(work.clock->now(), error);
+    return;
+  }
   if (!lock) return;
 
   while (flag.look() != RunFlagSeen::missing) {

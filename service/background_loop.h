@@ -31,7 +31,9 @@ struct ServiceWork {
 ServiceWork real_service_work();
 
 // The service's whole life; returns when the service is to end: "run.flag" is
-// missing, the server rejected the stored login, or another service runs.
+// missing, the server rejected the stored login, another service runs, or the
+// lock file cannot be used (then logged, reported in "status.json", and the flag
+// removed).
 void background_loop(const ServiceWork& work);
 // The same with real_service_work().
 void background_loop();

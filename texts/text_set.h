@@ -39,6 +39,7 @@ struct TextSet {
   std::string_view error_background_loop;
   std::string_view scheduled_check_prefix;  // + HH:MM + ")..."
   std::string_view no_login_stored;         // status message of a round without a saved login
+  std::string_view service_lock_failed;     // + error text: a service that cannot use its lock file
 
   // Service start and stop (log pane; bat_write_failed and bat_delete_failed: error log)
   std::string_view bat_create_failed;       // "Notice: Failed to create .bat file."

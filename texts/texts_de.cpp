@@ -33,6 +33,7 @@ const TextSet TEXTS_DE{
   .error_background_loop = "Fehler beim Ausführen der Hintergrundschleife.",
   .scheduled_check_prefix = "Geplante Routineprüfung (",
   .no_login_stored = "Keine Anmeldedaten gespeichert. Bitte melden Sie sich im Anwendungsfenster an.",
+  .service_lock_failed = "Der Dienst konnte nicht gestartet werden: ",
 
   // Service start and stop
   .bat_create_failed = "Hinweis: Fehler beim Erstellen der .bat-Datei.",

@@ -33,6 +33,7 @@ const TextSet TEXTS_EN{
   .error_background_loop = "Error running background loop.",
   .scheduled_check_prefix = "Scheduled routine check (",
   .no_login_stored = "No login credentials saved. Please log in from the application window.",
+  .service_lock_failed = "The service could not start: ",
 
   // Service start and stop
   .bat_create_failed = "Notice: Failed to create .bat file.",

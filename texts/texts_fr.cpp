@@ -33,6 +33,7 @@ const TextSet TEXTS_FR{
   .error_background_loop = "Erreur lors de l'exécution de la boucle en arrière-plan.",
   .scheduled_check_prefix = "Vérification de routine programmée (",
   .no_login_stored = "Aucun identifiant de connexion enregistré. Veuillez vous connecter depuis la fenêtre de l'application.",
+  .service_lock_failed = "Le service n'a pas pu démarrer : ",
 
   // Service start and stop
   .bat_create_failed = "Remarque : Échec de la création du fichier .bat.",

@@ -33,6 +33,7 @@ const TextSet TEXTS_GR{
   .error_background_loop = "Σφάλμα κατά την εκτέλεση του background loop.",
   .scheduled_check_prefix = "⏰ Προγραμματισμένος έλεγχος ρουτίνας (",
   .no_login_stored = "⚠️ Δεν υπάρχουν αποθηκευμένα στοιχεία σύνδεσης. Παρακαλώ συνδεθείτε από το παράθυρο της εφαρμογής.",
+  .service_lock_failed = "Η υπηρεσία δεν μπόρεσε να ξεκινήσει: ",
 
   // Service start and stop
   .bat_create_failed = "Ειδοποίηση: Αποτυχία δημιουργίας αρχείου .bat.",

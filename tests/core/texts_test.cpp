@@ -32,7 +32,7 @@ constexpr std::array kTextMembers{
     M(extract_error_separator), M(sync_completed), M(all_up_to_date), M(download_api_error),
     M(critical_download_cycle),
     M(login_changed_stopped), M(error_background_loop), M(scheduled_check_prefix),
-    M(no_login_stored),
+    M(no_login_stored), M(service_lock_failed),
     M(bat_create_failed), M(bat_write_failed), M(autostart_failed_macos), M(autostart_failed_linux),
     M(process_start_error), M(service_started), M(bat_delete_failed), M(service_terminated),
     M(frame_login), M(user_label), M(pass_label), M(forgot_password), M(check_login_button),

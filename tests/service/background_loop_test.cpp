@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -133,6 +136,48 @@ TEST_F(LoopTest, ASecondServiceEndsWithoutTouchingAnyFile) {
   EXPECT_TRUE(passes_.empty());
   EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(DATA_DIR), fs::directory_iterator()), before);
   EXPECT_TRUE(fs::exists(run_flag_file()));
+}
+
+// A lock file that cannot be opened: the reason reaches the error log and the
+// status file, and the flag goes, so that the window shows no service.
+TEST_F(LoopTest, ALockFileThatCannotBeOpenedIsReportedAndTheFlagRemoved) {
+  const struct {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"a folder", [] { fs::create_directories(service_lock_file() / "inside"); }},
+      {"a read-only file",
+       [] {
+         test::write_text(service_lock_file(), "");
+         fs::permissions(service_lock_file(), fs::perms::owner_read);
+       }},
+  };
+  store_login("bob", "pw");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    if (fs::is_regular_file(service_lock_file()) && std::ofstream(service_lock_file(), std::ios::app)) {
+      std::cout << "root may open a read-only file: " << c.what << " cannot be made here\n";
+    } else {
+      test::write_text(run_flag_file(), "active");
+      attach_error_log(LOG_FILE);
+      run(1);
+      close_error_log();
+      EXPECT_TRUE(checks_.empty());
+      EXPECT_TRUE(passes_.empty());
+      EXPECT_FALSE(fs::exists(run_flag_file()));
+      const std::optional<Json> status = read_state_file(status_file_path());
+      ASSERT_TRUE(status);
+      EXPECT_EQ((*status)["next_run"], clock_.now());
+      const std::string message = (*status)["last_msg"].get<std::string>();
+      EXPECT_TRUE(message.starts_with("The service could not start: cannot open the lock file ")) << message;
+      EXPECT_NE(message.find("service.lock"), std::string::npos) << message;
+      const std::string log = test::read_text(LOG_FILE);
+      EXPECT_NE(log.find(" | ERROR | background_loop | " + message), std::string::npos) << log;
+    }
+    fs::permissions(service_lock_file(), fs::perms::owner_all);
+    fs::remove_all(service_lock_file());
+  }
 }
 
 TEST_F(LoopTest, WaitsTheIntervalInTenSecondSteps) {

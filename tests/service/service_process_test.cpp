@@ -172,6 +172,21 @@ TEST_F(ServiceProcessTest, AServiceThatIsJustEndingIsWaitedFor) {
   EXPECT_EQ(service->wait_for(12s), 0);
 }
 
+// A lock file that the service cannot open: it says why in its error log and
+// the status file, and takes its flag away, so that the window shows it stopped.
+TEST_F(ServiceProcessTest, AServiceThatCannotOpenItsLockFileSaysWhyAndRemovesTheFlag) {
+  raise_flag();
+  fs::create_directories(service_lock_file() / "inside");
+  const test::ProcessResult result = test::run_program(program_, options_);
+  EXPECT_EQ(result.exit_status, 0) << result.standard_error;
+  EXPECT_FALSE(fs::exists(run_flag_file()));
+  const std::optional<std::string> message = last_message();
+  ASSERT_TRUE(message);
+  EXPECT_TRUE(message->starts_with("The service could not start: cannot open the lock file ")) << *message;
+  const std::string log = test::read_text(DATA_DIR / "bg_error_log.txt");
+  EXPECT_NE(log.find(" | ERROR | background_loop | " + *message), std::string::npos) << log;
+}
+
 // Stop and start through the window's functions, with the real program as the service.
 TEST_F(ServiceProcessTest, AStopFollowedAtOnceByAStartLeavesOneServiceThatRunsARoundAtOnce) {
   APP_PATH = program_;
