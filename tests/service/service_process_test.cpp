@@ -20,6 +20,7 @@
 #include "service/service_files.h"
 #include "service/service_lock.h"
 #include "tests/support/zip_maker.h"
+#include "tests/service/old_service_lock.h"
 #include "tests/service/service_processes.h"
 #include "tests/service/wait_until.h"
 #include "tests/support/process.h"
@@ -161,12 +162,13 @@ TEST_F(ServiceProcessTest, ASecondServiceEndsWithoutTouchingAnyFile) {
 TEST_F(ServiceProcessTest, AServiceThatIsJustEndingIsWaitedFor) {
   raise_flag();
   // This test holds the lock as an old service would until it has ended.
-  std::optional<FileLock> old_service = take_service_lock();
-  ASSERT_TRUE(old_service);
+  test::OldServiceLock old_service;
   auto service = start_child();
-  std::this_thread::sleep_for(5s);  // past the start delay: it waits for the lock
-  EXPECT_FALSE(last_message());
-  old_service.reset();
+  // Past its start delay the new service opens the lock file and waits there.
+  ASSERT_TRUE(wait_until([&] { return old_service.opened_by(service->pid()); }, 30s));
+  EXPECT_FALSE(last_message()) << "no round without the lock";
+  EXPECT_FALSE(service->wait_for(0ms));
+  old_service.release();
   EXPECT_TRUE(wait_until([] { return last_message() == kNoLogin; }, 10s));
   fs::remove(run_flag_file());
   EXPECT_EQ(service->wait_for(12s), 0);
