@@ -277,7 +277,9 @@ HopResult send_hop(const HttpRequest& request, const Hop& hop, const std::option
 
   CURLcode code = curl_easy_perform(h);
   if (exchange.sink_error) std::rethrow_exception(exchange.sink_error);
-  if (exchange.too_large)
+  // libcurl ends a reply with a header line past its own bound (100 KiB) as
+  // "Out of memory": once the server is reached, that is a reply too large.
+  if (exchange.too_large || (code == CURLE_OUT_OF_MEMORY && exchange.connected))
     throw HttpError(HttpError::Kind::other, "The reply is larger than " + std::to_string(kMaxHeldReplyBytes >> 20) +
                                                 " MiB: the request was ended");
   if (code == CURLE_ABORTED_BY_CALLBACK && exchange.stalled)

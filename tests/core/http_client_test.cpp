@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <stdlib.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <mutex>
 #include <regex>
 #include <string>
@@ -41,7 +43,7 @@ ServerOptions with_accounts() {
 }
 
 // A plain-http server on 127.0.0.1: answers every GET and POST with 200 and
-// keeps what arrived.
+// "plain", or as `reply` says, and keeps what arrived.
 class PlainHttpServer {
  public:
   struct Arrival {
@@ -50,11 +52,16 @@ class PlainHttpServer {
     bool with_authorization;
   };
 
-  PlainHttpServer() {
-    auto record = [this](const httplib::Request& request, httplib::Response& response) {
-      std::lock_guard lock(mutex_);
-      arrivals_.push_back({request.method, request.body, request.has_header("Authorization")});
-      response.set_content("plain", "text/plain");
+  explicit PlainHttpServer(httplib::Server::Handler reply = {}) {
+    auto record = [this, reply](const httplib::Request& request, httplib::Response& response) {
+      {
+        std::lock_guard lock(mutex_);
+        arrivals_.push_back({request.method, request.body, request.has_header("Authorization")});
+      }
+      if (reply)
+        reply(request, response);
+      else
+        response.set_content("plain", "text/plain");
     };
     server_.Get(".*", record);
     server_.Post(".*", record);
@@ -344,6 +351,71 @@ TEST_F(HttpClientTest, ACollectedBodyPastTheBoundFailsTheRequest) {
   vendor_->stop();  // every byte that went out is counted
   EXPECT_GE(vendor_->endless_list_bytes_sent(), kMaxHeldReplyBytes);
   EXPECT_LT(vendor_->endless_list_bytes_sent(), kMaxHeldReplyBytes + test::loopback_bytes_in_flight());
+}
+
+// `size` blanks, gzip-compressed piece by piece: a small reply that decodes to a large body.
+std::string gzip_of_blanks(std::size_t size) {
+  z_stream zip{};
+  EXPECT_EQ(deflateInit2(&zip, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string piece(std::size_t{1} << 20, ' ');
+  std::string packed;
+  char out[65536];
+  for (std::size_t left = size; ;) {
+    const std::size_t now = std::min(left, piece.size());
+    left -= now;
+    zip.next_in = reinterpret_cast<Bytef*>(piece.data());
+    zip.avail_in = static_cast<uInt>(now);
+    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      zip.next_out = reinterpret_cast<Bytef*>(out);
+      zip.avail_out = sizeof out;
+      deflate(&zip, flush);
+      packed.append(out, sizeof out - zip.avail_out);
+    } while (zip.avail_out == 0);
+    if (left == 0) break;
+  }
+  deflateEnd(&zip);
+  return packed;
+}
+
+// The bound counts the body as decoded, not as it came over the wire.
+TEST_F(HttpClientTest, AGzipBodyPastTheBoundOnceDecodedFailsTheRequest) {
+  // Answers with a gzip-encoded body, of a type that cpp-httplib does not compress again.
+  const auto gzip_reply = [](std::string packed) {
+    return [packed](const httplib::Request&, httplib::Response& response) {
+      response.set_header("Content-Encoding", "gzip");
+      response.set_content(packed, "application/octet-stream");
+    };
+  };
+  const std::string bomb = gzip_of_blanks(kMaxHeldReplyBytes + 1);
+  ASSERT_LT(bomb.size(), std::size_t{1} << 20);
+  PlainHttpServer server(gzip_reply(bomb));
+  try {
+    send_request({.method = "get", .url = server.url("/bomb")});
+    ADD_FAILURE() << "a body of more than 64 MiB was collected";
+  } catch (const HttpError& error) {
+    EXPECT_EQ(error.kind(), HttpError::Kind::other);
+    EXPECT_STREQ(error.what(), "The reply is larger than 64 MiB: the request was ended");
+  }
+  PlainHttpServer small(gzip_reply(gzip_of_blanks(std::size_t{1} << 20)));
+  EXPECT_EQ(send_request({.method = "get", .url = small.url("/fits")}).body, std::string(std::size_t{1} << 20, ' '));
+}
+
+// A header line longer than libcurl takes is a reply too large, not a lack of memory.
+TEST_F(HttpClientTest, AnOverlongHeaderLineIsAReplyTooLarge) {
+  PlainHttpServer server([](const httplib::Request&, httplib::Response& response) {
+    response.set_header("X-Long", std::string(std::size_t{200} << 10, 'h'));
+    response.set_content("plain", "text/plain");
+  });
+  for (const char* method : {"get", "head", "post"}) {
+    try {
+      send_request({.method = method, .url = server.url("/long")});
+      ADD_FAILURE() << method << ": a 200 KiB header line was taken";
+    } catch (const HttpError& error) {
+      EXPECT_EQ(error.kind(), HttpError::Kind::other) << method;
+      EXPECT_STREQ(error.what(), "The reply is larger than 64 MiB: the request was ended") << method;
+    }
+  }
 }
 
 // A sink takes any amount: large archives are streamed to disk.
