@@ -125,7 +125,10 @@ class SyncPass {
       write_download_records(records_);
       write_pending_extracts(pending_data_);
       log(std::string(texts().sync_completed));
-    } else if (last_extract_error_) {
+      return;
+    }
+    if (pending_changed_) write_pending_extracts(pending_data_);  // files deferred by a package that failed
+    if (last_extract_error_) {
       // A failed extraction is not "up to date": its message stays the last one.
       if (last_message_ != *last_extract_error_) log(*last_extract_error_);
     } else {
@@ -205,8 +208,9 @@ class SyncPass {
   // True when the name holds a protect keyword, so cleaning keeps the entry.
   bool is_protected(const std::string& name) const { return holds_any_keyword(name, prot_keys_); }
 
-  // A folder that cleaning keeps where a new file belongs would stop the
-  // installation halfway, so it ends the package before anything is touched.
+  // A folder that cleaning keeps where a new file belongs: known before anything is
+  // touched, so it ends the package then, like a member that cannot be staged,
+  // instead of deferring that file at every pass.
   void check_no_kept_folder(const fs::path& specific_target_dir, const std::vector<std::string>& names) const {
     for (const std::string& name : names) {
       std::error_code error;
@@ -217,24 +221,41 @@ class SyncPass {
     }
   }
 
+  // A package folder that is a link or junction (planted by another user, perhaps)
+  // is never cleaned or written through.
+  static void refuse_linked_folder(const fs::path& specific_target_dir) {
+    if (is_link(specific_target_dir))
+      throw std::runtime_error("the package folder " + path_to_utf8(specific_target_dir) +
+                               " is a link; nothing is written through it");
+  }
+
   // Empties the package folder except entries whose name holds a protect keyword.
+  // Links and junctions are deleted themselves, never followed.
   void clean(const fs::path& specific_target_dir) {
-    std::error_code error;
-    if (!clean_enabled_ || !fs::exists(specific_target_dir, error)) return;
+    if (!clean_enabled_) return;
     std::vector<fs::directory_entry> entries{fs::directory_iterator(specific_target_dir), fs::directory_iterator()};
     for (const fs::directory_entry& entry : entries) {
       std::string name = path_to_utf8(entry.path().filename());
       if (is_protected(name)) continue;
-      if (entry.is_regular_file(error)) {
+      std::error_code error;
+      const fs::file_type type = entry.symlink_status(error).type();
+      if (is_link(entry.path()) || type == fs::file_type::regular) {
         try {
           delete_file(entry.path());
         } catch (const std::exception&) {
           log(std::string(texts().unable_to_delete_prefix) + name + std::string(texts().file_in_use_suffix));
         }
-      } else if (entry.is_directory(error) && !entry.is_symlink(error)) {
+      } else if (type == fs::file_type::directory) {
         remove_tree(entry.path(), TreeRemoval::skip_failures);
       }
     }
+  }
+
+  // What a killed move left in the package's folders goes whatever the keywords
+  // and the cleaning setting say; folders that are links are not looked into.
+  void remove_leftovers(const std::string& clean_name) const {
+    remove_temporary_leftovers(target_dir_ / path_from_utf8(clean_name));
+    remove_temporary_leftovers(PENDING_DIR / path_from_utf8(clean_name));
   }
 
   void extraction_failed(const std::string& f_name, const std::exception& error) {
@@ -246,6 +267,7 @@ class SyncPass {
 
   void update_package(const std::string& f_name) {
     const std::string clean_name = clean_package_name(f_name);
+    remove_leftovers(clean_name);
     std::string f_url = base_url_ + f_name;
     const double server_time = probe(f_name, f_url);
     if (up_to_date(f_name, server_time)) return;
@@ -271,22 +293,39 @@ class SyncPass {
     }
 
     const fs::path specific_target_dir = target_dir_ / path_from_utf8(clean_name);
+    try {
+      refuse_linked_folder(specific_target_dir);
+      fs::create_directories(specific_target_dir);
+    } catch (const std::exception& error) {
+      extraction_failed(f_name, error);
+      return;
+    }
     clean(specific_target_dir);
 
+    // From here every staged file ends up in the package folder or deferred.
     const fs::path specific_pending_dir = PENDING_DIR / path_from_utf8(clean_name);
-    std::vector<std::string> pending_files_for_this_zip;
+    StagedInstallResult installed;
     try {
-      fs::create_directories(specific_target_dir);
-      pending_files_for_this_zip =
-          install_staged(staging->path(), staged_names, specific_target_dir, specific_pending_dir);
+      refuse_linked_folder(specific_target_dir);
+      installed = install_staged(staging->path(), staged_names, specific_target_dir, specific_pending_dir);
     } catch (const std::exception& error) {
       extraction_failed(f_name, error);
       return;
     }
     staging.reset();
-
+    const std::vector<std::string>& pending_files_for_this_zip = installed.deferred;
     if (!pending_files_for_this_zip.empty()) {
       pending_data_[f_name] = make_pending_entry(specific_target_dir, specific_pending_dir, pending_files_for_this_zip);
+      pending_changed_ = true;
+    }
+    // A file that went into neither folder: no record, so the next pass installs
+    // the package again; what was deferred stays listed so that it still moves in.
+    if (!installed.failure.empty()) {
+      extraction_failed(f_name, std::runtime_error(installed.failure));
+      return;
+    }
+
+    if (!pending_files_for_this_zip.empty()) {
       log(std::string(texts().successfully_downloaded) + clean_name + " (" +
           std::to_string(pending_files_for_this_zip.size()) + std::string(texts().pending_files_suffix));
     } else {
@@ -313,6 +352,7 @@ class SyncPass {
   Json records_;
   Json pending_data_;
   bool updated_ = false;
+  bool pending_changed_ = false;
   bool clean_enabled_ = false;
   std::vector<FoldedKeyword> prot_keys_;
   std::string last_message_;

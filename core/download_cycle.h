@@ -11,8 +11,9 @@ namespace quillon {
 // (HEAD, Last-Modified), downloads those newer than "download_records.json" says,
 // extracts the archive flat into a staging folder, and only when every member has
 // been read whole cleans the package folder except protected entries and moves the
-// new files in (deferring files held open by another program into PENDING_DIR),
-// then records the installed time. Every step is reported through `log_func` when given, else into
+// new files in (deferring into PENDING_DIR each file that cannot be moved in, one
+// held open by another program for instance), then records the installed time. A
+// package folder that is a link is never cleaned or written through. Every step is reported through `log_func` when given, else into
 // "status.json". A missing or unusable Network/timeout, or an unreadable download
 // base URL, throws before anything is reported; every later failure is reported
 // and logged, and the pass returns normally.

@@ -54,7 +54,8 @@ void copy_content(int in, int out, const std::filesystem::path& from, const std:
 void copy_then_delete(const std::filesystem::path& from, const std::filesystem::path& to) {
   int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (in < 0) fail(errno, "cannot read", from);
-  std::string temp = (to.parent_path() / ("." + to.filename().string() + ".XXXXXX")).string();
+  std::string temp =
+      (to.parent_path() / temporary_name_for(to.filename().string(), std::string(kTemporarySuffixLength, 'X'))).string();
   int out = ::mkostemp(temp.data(), O_CLOEXEC);
   if (out < 0) {
     int error = errno;
@@ -117,6 +118,11 @@ void move_file(const std::filesystem::path& from, const std::filesystem::path& t
   if (::rename(from.c_str(), to.c_str()) == 0) return;
   if (errno != EXDEV) fail(errno, "cannot move " + path_to_utf8(from) + " to", to);
   copy_then_delete(from, to);
+}
+
+bool is_link(const std::filesystem::path& path) {
+  struct stat entry {};
+  return ::lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
 }
 
 bool is_held_open_error(const std::error_code& error) {

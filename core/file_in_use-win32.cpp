@@ -2,6 +2,7 @@
 // open gives ERROR_SHARING_VIOLATION or ERROR_LOCK_VIOLATION instead of being replaced.
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <system_error>
 
@@ -25,14 +26,27 @@ void refuse_if_held(const std::filesystem::path& path, const std::string& what) 
 
 HANDLE as_handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
+// Six letters and digits, different for each process, moment and attempt.
+std::string random_suffix(unsigned attempt) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::uint64_t x = (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32) ^ GetTickCount64() ^
+                    (static_cast<std::uint64_t>(attempt) * 0x9E3779B97F4A7C15ull);
+  x ^= x >> 31;  // mixed so that neighbouring inputs give unrelated names
+  x *= 0xBF58476D1CE4E5B9ull;
+  x ^= x >> 27;
+  std::string suffix;
+  for (std::size_t i = 0; i < kTemporarySuffixLength; ++i, x /= 62) suffix += kLetters[x % 62];
+  return suffix;
+}
+
 // The cross-volume part of a move: CopyFileExW (content, times and attributes)
 // into a new temporary file beside `to`, which then replaces `to`, so `to` is
 // never seen half-copied; the source is deleted last.
 void copy_then_delete(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::filesystem::path temp;
+  const std::string file_name = path_to_utf8(to.filename());
   for (unsigned attempt = 0;; ++attempt) {
-    temp = to.parent_path() / (L"." + to.filename().wstring() + L"." + std::to_wstring(GetCurrentProcessId()) +
-                               L"-" + std::to_wstring(GetTickCount64() + attempt) + L".tmp");
+    temp = to.parent_path() / path_from_utf8(temporary_name_for(file_name, random_suffix(attempt)));
     if (CopyFileExW(from.c_str(), temp.c_str(), nullptr, nullptr, nullptr, COPY_FILE_FAIL_IF_EXISTS)) break;
     DWORD error = GetLastError();
     if (error == ERROR_FILE_EXISTS) {
@@ -85,9 +99,24 @@ void NewFile::close() {
   if (!CloseHandle(file)) fail_last("cannot close", path_);
 }
 
+bool is_link(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// A link or junction to a folder is a folder entry itself: RemoveDirectoryW removes
+// the link and never what it points to.
 void delete_file(const std::filesystem::path& path) {
   refuse_if_held(path, "cannot delete");
-  if (!DeleteFileW(path.c_str())) fail_last("cannot delete", path);
+  if (DeleteFileW(path.c_str())) return;
+  const DWORD error = GetLastError();
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  const DWORD folder_link = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & folder_link) == folder_link) {
+    if (RemoveDirectoryW(path.c_str())) return;
+    fail_last("cannot delete", path);
+  }
+  fail(error, "cannot delete", path);
 }
 
 namespace {

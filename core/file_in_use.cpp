@@ -1,11 +1,17 @@
 #include "core/file_in_use.h"
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 #include <system_error>
 
+#include "core/platform.h"
+
 namespace quillon {
 namespace {
+
+// What sets this program's temporary names apart (temporary_name_for).
+constexpr std::string_view kTemporaryMark = ".quillon-";
 
 std::mutex held_mutex;
 std::set<std::filesystem::path>& held_paths() {
@@ -32,7 +38,8 @@ void remove_folder(const std::filesystem::path& folder, bool stop) {
   if (error) return failed(error, folder);
   for (const auto& entry : entries) {
     std::error_code type_error;
-    bool is_folder = entry.symlink_status(type_error).type() == std::filesystem::file_type::directory;
+    bool is_folder = !is_link(entry.path()) &&
+                     entry.symlink_status(type_error).type() == std::filesystem::file_type::directory;
     if (is_folder) {
       remove_folder(entry.path(), stop);
       continue;
@@ -53,7 +60,7 @@ void remove_tree(const std::filesystem::path& folder, TreeRemoval mode) {
   bool stop = mode == TreeRemoval::stop_at_first_failure;
   std::error_code error;
   auto status = std::filesystem::symlink_status(folder, error);
-  if (folder.empty() || error || status.type() != std::filesystem::file_type::directory) {
+  if (folder.empty() || error || status.type() != std::filesystem::file_type::directory || is_link(folder)) {
     // Missing, a link or not a folder: nothing is removed (a link is never followed).
     if (stop)
       throw std::filesystem::filesystem_error("cannot remove the folder", folder,
@@ -61,6 +68,36 @@ void remove_tree(const std::filesystem::path& folder, TreeRemoval mode) {
     return;
   }
   remove_folder(folder, stop);
+}
+
+std::string temporary_name_for(std::string_view file_name, std::string_view suffix) {
+  return "." + std::string(file_name) + std::string(kTemporaryMark) + std::string(suffix);
+}
+
+bool is_temporary_name(std::string_view file_name) {
+  const std::size_t fixed = 1 + kTemporaryMark.size() + kTemporarySuffixLength;
+  if (file_name.size() <= fixed || file_name.front() != '.') return false;
+  const std::string_view suffix = file_name.substr(file_name.size() - kTemporarySuffixLength);
+  const std::string_view mark = file_name.substr(file_name.size() - kTemporarySuffixLength - kTemporaryMark.size(),
+                                                 kTemporaryMark.size());
+  auto letter_or_digit = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+  return mark == kTemporaryMark && std::all_of(suffix.begin(), suffix.end(), letter_or_digit);
+}
+
+void remove_temporary_leftovers(const std::filesystem::path& folder) {
+  std::error_code error;
+  if (is_link(folder)) return;
+  std::vector<std::filesystem::path> leftovers;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    if (is_temporary_name(path_to_utf8(it->path().filename()))) leftovers.push_back(it->path());
+  for (const auto& leftover : leftovers) {
+    if (!is_link(leftover) && std::filesystem::is_directory(std::filesystem::symlink_status(leftover, error))) continue;
+    try {
+      delete_file(leftover);
+    } catch (const std::exception&) {
+      // Stays; the next pass tries again.
+    }
+  }
 }
 
 void mark_held_open_for_tests(const std::filesystem::path& path) {

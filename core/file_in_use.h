@@ -10,6 +10,7 @@
 // cases everywhere.
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -43,22 +44,43 @@ class NewFile {
   Handle handle_;
 };
 
-// Deletes one file (a symbolic link itself, not its target); throws std::system_error.
+// Deletes one file, or a link itself and never its target (on Windows a link or
+// junction to a folder too); throws std::system_error.
 void delete_file(const std::filesystem::path& path);
 
+// True when `path` is itself a symbolic link or, on Windows, any reparse point (a
+// junction, a mount point): an entry that is never followed, written through or
+// cleaned inside.
+bool is_link(const std::filesystem::path& path);
+
 // Moves a file: a rename, or when that crosses volumes a copy with the file's times
-// and permission bits into a new temporary file beside `to`, renamed over `to`,
-// then deleting the source. A file or link at `to` is replaced (a link is never
-// written through); when the copy fails the temporary file is removed and `to`
-// keeps its content. The folder of `to` is not created. Throws std::system_error.
+// and permission bits into a new temporary file beside `to` (named by
+// temporary_name_for), renamed over `to`, then deleting the source. A file or link
+// at `to` is replaced (a link is never written through); when the copy fails the
+// temporary file is removed and `to` keeps its content. The folder of `to` is not
+// created. Throws std::system_error.
 void move_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// The name of a temporary file for `file_name` (UTF-8): "." + file_name +
+// ".quillon-" + `suffix`, where the suffix is six letters or digits, hidden on
+// POSIX systems. Only such names are taken for this program's temporary files.
+inline constexpr std::size_t kTemporarySuffixLength = 6;
+std::string temporary_name_for(std::string_view file_name, std::string_view suffix);
+bool is_temporary_name(std::string_view file_name);
+
+// Deletes the temporary files that a killed move left directly in `folder` (files
+// and links with a temporary name; folders are left alone). Never throws: what
+// cannot be deleted stays. A `folder` that is a link is not looked into.
+void remove_temporary_leftovers(const std::filesystem::path& folder);
 
 // True for the failure of an operation above on a file that another program holds
 // open (a sharing or lock violation on Windows; the test marks everywhere).
 bool is_held_open_error(const std::error_code& error);
 
-// Removes a folder with everything in it, deleting files with delete_file.
-// stop_at_first_failure throws at the first entry that cannot be removed;
+// Removes a folder with everything in it, deleting files with delete_file. A link
+// or junction inside is deleted itself, never followed; a `folder` that is a link
+// is not removed. stop_at_first_failure throws at the first entry that cannot be
+// removed (and for a `folder` that is missing, a link or no folder);
 // skip_failures removes what it can and never throws.
 enum class TreeRemoval { stop_at_first_failure, skip_failures };
 void remove_tree(const std::filesystem::path& folder, TreeRemoval mode);

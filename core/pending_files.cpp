@@ -64,9 +64,10 @@ void process_pending_files() {
       if (!filename.is_string()) throw std::runtime_error("pending entry " + zip_name + " lists a non-name");
       std::filesystem::path name = path_from_utf8(filename.get<std::string>());
       std::filesystem::path src = folder_of(data, "pending_dir", zip_name) / name;
-      std::filesystem::path dst = folder_of(data, "target_dir", zip_name) / name;
+      const std::filesystem::path target_dir = folder_of(data, "target_dir", zip_name);
       if (!std::filesystem::exists(src, error)) continue;  // gone: neither moved nor kept
-      if (move_into_place(src, dst))
+      // A package folder that has become a link is never written through: the file waits.
+      if (!is_link(target_dir) && move_into_place(src, target_dir / name))
         changed = true;
       else
         remaining_files.push_back(filename);

@@ -23,7 +23,7 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
 void make_real_folder(const fs::path& folder) {
   std::error_code error;
   fs::file_status status = fs::symlink_status(folder, error);
-  if (status.type() == fs::file_type::directory) return;
+  if (status.type() == fs::file_type::directory && !is_link(folder)) return;
   if (fs::exists(status)) delete_file(folder);
   fs::create_directories(folder.parent_path());
   if (!fs::create_directory(folder))
@@ -40,7 +40,7 @@ void discard_staging_folder(const fs::path& folder) {
   std::error_code error;
   fs::file_status status = fs::symlink_status(folder, error);
   if (error || !fs::exists(status)) return;
-  if (status.type() == fs::file_type::directory) {
+  if (status.type() == fs::file_type::directory && !is_link(folder)) {
     remove_tree(folder, TreeRemoval::skip_failures);
     return;
   }
@@ -60,9 +60,9 @@ StagingFolder::StagingFolder(fs::path folder) : folder_(std::move(folder)) {
 
 StagingFolder::~StagingFolder() { discard_staging_folder(folder_); }
 
-std::vector<std::string> install_staged(const fs::path& staging, const std::vector<std::string>& names,
-                                        const fs::path& target_dir, const fs::path& pending_dir) {
-  std::vector<std::string> deferred;
+StagedInstallResult install_staged(const fs::path& staging, const std::vector<std::string>& names,
+                                   const fs::path& target_dir, const fs::path& pending_dir) {
+  StagedInstallResult result;
   for (const std::string& name : names) {
     const fs::path file = path_from_utf8(name);
     const fs::path staged = staging / file;
@@ -72,14 +72,18 @@ std::vector<std::string> install_staged(const fs::path& staging, const std::vect
     try {
       move_file(staged, target_dir / file);
       continue;
-    } catch (const std::system_error& failure) {
-      if (!is_held_open_error(failure.code())) throw;
+    } catch (const std::exception&) {
+      // Deferred below, whatever the reason.
     }
-    make_real_folder(pending_dir);
-    move_file(staged, pending_dir / file);
-    deferred.push_back(name);
+    try {
+      make_real_folder(pending_dir);
+      move_file(staged, pending_dir / file);
+      result.deferred.push_back(name);
+    } catch (const std::exception& failure) {
+      if (result.failure.empty()) result.failure = failure.what();
+    }
   }
-  return deferred;
+  return result;
 }
 
 }  // namespace quillon

@@ -17,8 +17,8 @@ inline constexpr std::string_view kStagingFolderName = ".quillon-staging";
 // letter case (case-insensitive file systems).
 bool is_staging_folder_name(std::string_view clean_name);
 
-// Removes whatever a killed pass left at `folder` (a link itself, never what it
-// points to). Never throws; what cannot be removed stays.
+// Removes whatever a killed pass left at `folder` (a link or junction itself, never
+// what it points to). Never throws; what cannot be removed stays.
 void discard_staging_folder(const std::filesystem::path& folder);
 
 // A staging folder of this pass: leftovers removed and the folder created anew, so
@@ -37,14 +37,19 @@ class StagingFolder {
   std::filesystem::path folder_;
 };
 
+// What install_staged did with the staged files.
+struct StagedInstallResult {
+  std::vector<std::string> deferred;  // moved into the pending folder, in that order
+  std::string failure;                // empty, or why a file went into neither folder
+};
+
 // Renames each staged file `names` from `staging` into `target_dir`, replacing the
-// file there. A file whose old version another program holds open goes into
-// `pending_dir` instead (created when needed, a link there replaced by a folder)
-// and its name is returned, in the order deferred. Any other failure ends the
-// installation with that failure: files moved before it stay, the rest stay in
-// `staging`.
-std::vector<std::string> install_staged(const std::filesystem::path& staging, const std::vector<std::string>& names,
-                                        const std::filesystem::path& target_dir,
-                                        const std::filesystem::path& pending_dir);
+// file there. A file that cannot be moved there for any reason (held open by
+// another program, access denied, a folder in its place, a full disk) goes into
+// `pending_dir` instead (created when needed, a link there replaced by a folder),
+// and the others still go in. A file that cannot be moved into either folder stays
+// in `staging`; the first such failure is reported. Never throws for one file.
+StagedInstallResult install_staged(const std::filesystem::path& staging, const std::vector<std::string>& names,
+                                   const std::filesystem::path& target_dir, const std::filesystem::path& pending_dir);
 
 }  // namespace quillon

@@ -18,6 +18,8 @@ excluded=(
   '*PlantedLink.*' 'ZipExtract.ReplacesALinkAtAMembersName' 'FileInUse.NewFileNeverWritesThroughALink'
   'StagedInstall.DefersIntoARealFolderWhereALinkWasPlanted' 'StagingFolder.StartsEmptyAndIsRemovedAfterwards'
   'RemoveTree.*'
+  # Nor junctions (FSCTL_SET_REPARSE_POINT answers ERROR_NOT_SUPPORTED).
+  'PackageFolderLink.*' '*PendingFilesUnchanged.*/package_folder_became_a_link'
   # A full disk is made with RLIMIT_FSIZE, which Windows lacks.
   '*DamagedMember*disk_full*'
   # Windows keeps the environment in UTF-16: a home folder name that is not UTF-8

@@ -415,9 +415,8 @@ INSTANTIATE_TEST_SUITE_P(
                    1 << 20}),
     [](const auto& info) { return std::string(info.param.label); });
 
-// Deferral is for a file held open; a member that cannot be written for another
-// reason (here a folder of its name that cleaning keeps) ends the package's
-// extraction, found before the package folder is touched.
+// A folder of a member's name that cleaning keeps is found before the package
+// folder is touched, and ends the package's extraction there.
 struct KeptFolderCase {
   const char* label;
   const char* enabled;
@@ -448,6 +447,119 @@ INSTANTIATE_TEST_SUITE_P(Cases, KeptFolder,
                          ::testing::Values(KeptFolderCase{"protected_name", "True", "MSSMART.csv"},
                                            KeptFolderCase{"cleaning_disabled", "False", "y.csv"}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// Once cleaning has begun, a file that cannot be moved into the package folder,
+// for whatever reason, is deferred and the others still go in.
+struct UnmovableCase {
+  const char* label;
+  void (*arrange)(const fs::path& package_folder);
+};
+
+void PrintTo(const UnmovableCase& c, std::ostream* os) { *os << c.label; }
+
+class UnmovableFile : public DownloadCycle, public ::testing::WithParamInterface<UnmovableCase> {};
+
+TEST_P(UnmovableFile, IsDeferredAndTheOthersGoIn) {
+  publish("a.zip", {{"x.csv", "v1"}, {"y.csv", "v1"}, {"z.csv", "v1"}});
+  run({"a.zip"});
+  GetParam().arrange(data_ / "a");
+  publish("a.zip", {{"x.csv", "v2"}, {"y.csv", "v2"}, {"z.csv", "v2"}}, kT2);
+  Messages messages = run({"a.zip"});
+  test::release_held();
+  EXPECT_EQ(messages.back(), kCompleted);
+  EXPECT_EQ(read_text(records_file_path()), R"({"a.zip": 1700003600.0})");
+  Json deferred = Json::array();
+  for (const char* name : {"x.csv", "y.csv", "z.csv"}) {
+    const bool in_place = fs::is_regular_file(data_ / "a" / name) && read_text(data_ / "a" / name) == "v2";
+    if (!in_place) {
+      EXPECT_EQ(read_text(PENDING_DIR / "a" / name), "v2") << name;
+      deferred.push_back(name);
+    }
+  }
+  const Json pending = read_pending_extracts();
+  if (deferred.empty()) {
+    EXPECT_EQ(pending, Json::object());
+  } else {
+    EXPECT_EQ(pending, (Json{{"a.zip", make_pending_entry(data_ / "a", PENDING_DIR / "a", deferred)}}));
+    EXPECT_EQ(messages[messages.size() - 2], "Successfully downloaded a (" + std::to_string(deferred.size()) + " pending files).");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnmovableFile,
+    ::testing::Values(
+        // A folder where a file belongs, which cleaning cannot remove because a file in
+        // it is held open.
+        UnmovableCase{"folder_that_cleaning_cannot_remove",
+                      [](const fs::path& folder) {
+                        fs::remove(folder / "y.csv");
+                        fs::create_directories(folder / "y.csv");
+                        write_text(folder / "y.csv" / "inner.txt", "held");
+                        test::hold_open(folder / "y.csv" / "inner.txt");
+                      }},
+        // Windows denies replacing a read-only file (access denied, not a sharing
+        // violation); elsewhere it is replaced.
+        UnmovableCase{"read_only_file",
+                      [](const fs::path& folder) {
+                        fs::permissions(folder / "y.csv", fs::perms::owner_read | fs::perms::group_read |
+                                                              fs::perms::others_read);
+                      }}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A file that goes into neither folder: the others still go in, what was deferred
+// is listed, and the package gets no record, so the next pass installs it again.
+TEST_F(DownloadCycle, AFileThatCannotBeDeferredEitherLeavesThePackageForTheNextPass) {
+  publish("a.zip", {{"x.csv", "v1"}, {"y.csv", "v1"}, {"z.csv", "v1"}});
+  run({"a.zip"});
+  publish("a.zip", {{"x.csv", "v2"}, {"y.csv", "v2"}, {"z.csv", "v2"}}, kT2);
+  test::hold_open(data_ / "a" / "x.csv");
+  test::hold_open(data_ / "a" / "y.csv");
+  test::hold_open(PENDING_DIR / "a" / "y.csv");
+  Messages messages = run({"a.zip"});
+  test::release_held();
+  EXPECT_EQ(messages.back().rfind("Error extracting a.zip: ", 0), 0u) << messages.back();
+  EXPECT_NE(messages.back().find("y.csv"), std::string::npos) << messages.back();
+  EXPECT_EQ(read_text(data_ / "a" / "z.csv"), "v2");
+  EXPECT_EQ(read_text(PENDING_DIR / "a" / "x.csv"), "v2");
+  EXPECT_EQ(read_text(PENDING_FILE),
+            to_json_text(Json{{"a.zip", make_pending_entry(data_ / "a", PENDING_DIR / "a", Json::array({"x.csv"}))}}));
+  EXPECT_EQ(read_text(records_file_path()), R"({"a.zip": 1700000000.0})");
+  EXPECT_TRUE(fs::exists(data_ / "a.zip"));
+
+  EXPECT_EQ(run({"a.zip"}).back(), kCompleted);
+  for (const char* name : {"x.csv", "y.csv", "z.csv"}) EXPECT_EQ(read_text(data_ / "a" / name), "v2") << name;
+  EXPECT_EQ(read_text(PENDING_FILE), "{}");
+  EXPECT_FALSE(fs::exists(PENDING_DIR / "a"));
+}
+
+// What a killed cross-volume move left (a hidden temporary name) goes at the next
+// pass, whatever the keywords and the cleaning setting; names that only look alike
+// are the user's and stay.
+class TemporaryLeftovers : public DownloadCycle, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TemporaryLeftovers, AreRemovedWhateverTheKeywords) {
+  CONF.set("Cleaning", "enabled", GetParam());
+  publish_named("a.zip", {"MSSMART_data.dat"});
+  run({"a.zip"});
+  const std::set<std::string> installed = names_in(data_ / "a");
+  const std::vector<std::string> users{"MSSMART_data.dat.quillon-52RH6b", ".MSSMART_data.dat.quillon-52RH6",
+                                       ".MSSMART_data.dat.quillon-52RH6b.csv", ".MSSMART_data.dat.52RH6b",
+                                       ".quillon-52RH6b"};
+  for (const std::string& name : users) write_text(data_ / "a" / name, "the user's");
+  write_text(data_ / "a" / ".MSSMART_data.dat.quillon-52RH6b", "half copied");
+  fs::create_directories(PENDING_DIR / "a");
+  write_text(PENDING_DIR / "a" / ".x.csv.quillon-Zq09aB", "half copied");
+  fs::create_directories(data_ / "a" / ".sub.quillon-abcdef");  // a folder: not this program's
+
+  EXPECT_EQ(run({"a.zip"}).back(), kUpToDate);
+  std::set<std::string> expected = installed;
+  expected.insert(users.begin(), users.end());
+  expected.insert(".sub.quillon-abcdef");
+  EXPECT_EQ(names_in(data_ / "a"), expected);
+  EXPECT_TRUE(names_in(PENDING_DIR / "a").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cleaning, TemporaryLeftovers, ::testing::Values("True", "False"));
 
 TEST_F(DownloadCycle, LeftoversOfAKilledPassAreRemovedAtTheNextPass) {
   publish_named("a.zip", {"x.csv"});
@@ -505,6 +617,51 @@ INSTANTIATE_TEST_SUITE_P(
                   false, true},
         PlantCase{"deferred_file", [](const fs::path&) { return PENDING_DIR / "a" / "x.csv"; }, false, true}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A package folder that is a link (another user may plant one where the data
+// folder is shared) is neither cleaned nor written through: the package fails to
+// extract and gets no record. Links inside the package folder are removed
+// themselves, never followed.
+class PackageFolderLink : public DownloadCycle {
+ protected:
+  void SetUp() override {
+    DownloadCycle::SetUp();
+    fs::create_directories(outside_ / "sub");
+    write_text(outside_ / "x.csv", "outside");
+    write_text(outside_ / "sub" / "inner.csv", "outside");
+    fs::create_directories(data_);
+  }
+  fs::path outside_ = home_.home() / "outside";
+};
+
+TEST_F(PackageFolderLink, IsNeitherCleanedNorWrittenThrough) {
+  fs::create_directory_symlink(outside_, data_ / "a");
+  publish("a.zip", {{"x.csv", "v2"}, {"y.csv", "v2"}});
+  publish("b.zip", {{"w.csv", "v2"}});
+  Messages messages = run({"a.zip", "b.zip"});
+  EXPECT_EQ(messages[2].rfind("Error extracting a.zip: ", 0), 0u) << messages[2];
+  EXPECT_EQ(messages.back(), kCompleted);
+  EXPECT_EQ(names_in(outside_), (std::set<std::string>{"x.csv", "sub"}));
+  EXPECT_EQ(read_text(outside_ / "x.csv"), "outside");
+  EXPECT_EQ(read_text(outside_ / "sub" / "inner.csv"), "outside");
+  EXPECT_TRUE(fs::is_symlink(data_ / "a"));
+  EXPECT_EQ(read_text(records_file_path()), R"({"b.zip": 1700000000.0})");
+  EXPECT_TRUE(fs::exists(data_ / "a.zip"));
+}
+
+TEST_F(PackageFolderLink, LinksInsideThePackageFolderAreRemovedNotFollowed) {
+  fs::create_directories(data_ / "a");
+  fs::create_directory_symlink(outside_, data_ / "a" / "to_folder");
+  fs::create_symlink(outside_ / "x.csv", data_ / "a" / "to_file");
+  fs::create_symlink(home_.home() / "missing", data_ / "a" / "dangling");
+  fs::create_directories(data_ / "a" / "sub");
+  fs::create_directory_symlink(outside_ / "sub", data_ / "a" / "sub" / "deeper");
+  publish("a.zip", {{"x.csv", "v2"}});
+  EXPECT_EQ(run({"a.zip"}).back(), kCompleted);
+  EXPECT_EQ(names_in(data_ / "a"), std::set<std::string>{"x.csv"});
+  EXPECT_EQ(names_in(outside_), (std::set<std::string>{"x.csv", "sub"}));
+  EXPECT_EQ(read_text(outside_ / "sub" / "inner.csv"), "outside");
+}
 
 // A ticked package whose clean name gives no folder of its own is skipped like a
 // name that is not a plain file name; the others are installed.

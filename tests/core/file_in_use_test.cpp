@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <set>
 
 #include "tests/core/without_root.h"
@@ -147,6 +148,46 @@ TEST_F(AcrossVolumes, MoveReplacesALinkAtTheTarget) {
   EXPECT_FALSE(fs::is_symlink(file_));
   EXPECT_EQ(read_text(file_), "across");
   EXPECT_EQ(read_text(dir_.path() / "outside.csv"), "outside");
+}
+
+// This program's temporary names are told apart strictly, so that a user's own
+// file is never taken for one.
+struct TemporaryNameCase {
+  const char* label;
+  std::string name;
+  bool temporary;
+};
+
+void PrintTo(const TemporaryNameCase& c, std::ostream* os) { *os << c.label; }
+
+class TemporaryName : public ::testing::TestWithParam<TemporaryNameCase> {};
+
+TEST_P(TemporaryName, IsRecognisedStrictly) { EXPECT_EQ(is_temporary_name(GetParam().name), GetParam().temporary); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, TemporaryName,
+    ::testing::Values(TemporaryNameCase{"made_here", temporary_name_for("MSSMART_data.dat", "52RH6b"), true},
+                      TemporaryNameCase{"template", temporary_name_for("x.csv", "XXXXXX"), true},
+                      TemporaryNameCase{"non_ascii_name", temporary_name_for("données.csv", "a0B9z1"), true},
+                      TemporaryNameCase{"not_hidden", "MSSMART_data.dat.quillon-52RH6b", false},
+                      TemporaryNameCase{"suffix_too_short", ".x.csv.quillon-52RH6", false},
+                      TemporaryNameCase{"suffix_too_long", ".x.csv.quillon-52RH6bb", false},
+                      TemporaryNameCase{"suffix_not_alphanumeric", ".x.csv.quillon-52RH_b", false},
+                      TemporaryNameCase{"more_after_the_suffix", ".x.csv.quillon-52RH6b.csv", false},
+                      TemporaryNameCase{"no_file_name", ".quillon-52RH6b", false},
+                      TemporaryNameCase{"other_programs_pattern", ".x.csv.52RH6b", false},
+                      TemporaryNameCase{"plain", "x.csv", false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(FileInUse, TemporaryLeftoversAreDeletedAndOtherEntriesKept) {
+  write_text(dir_.path() / temporary_name_for("x.csv", "Ab12Z9"), "half copied");
+  write_text(dir_.path() / "x.csv", "kept");
+  fs::create_directories(dir_.path() / temporary_name_for("sub", "Ab12Z9"));
+  remove_temporary_leftovers(dir_.path());
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_.path())) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"x.csv", ".sub.quillon-Ab12Z9"}));
+  EXPECT_NO_THROW(remove_temporary_leftovers(dir_.path() / "missing"));
 }
 
 class RemoveTree : public FileInUse {

@@ -104,7 +104,14 @@ INSTANTIATE_TEST_SUITE_P(
                          fs::create_directories(t.target("a", name));
                        }
                      }},
-        NoChangeCase{"package_folder_gone", [](PendingFiles& t, Json&) { fs::remove_all(t.target("a", "x.csv").parent_path()); }}),
+        NoChangeCase{"package_folder_gone", [](PendingFiles& t, Json&) { fs::remove_all(t.target("a", "x.csv").parent_path()); }},
+        // Replaced by a link since the pass: nothing is written through it.
+        NoChangeCase{"package_folder_became_a_link",
+                     [](PendingFiles& t, Json&) {
+                       const fs::path folder = t.target("a", "x.csv").parent_path();
+                       fs::rename(folder, folder.parent_path() / "elsewhere");
+                       fs::create_directory_symlink(folder.parent_path() / "elsewhere", folder);
+                     }}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A deferred file on another volume than its package folder is copied; a copy
