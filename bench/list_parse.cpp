@@ -1,10 +1,12 @@
 // Time of parsing a package list of N names, and of reading its names in order
 // as the synchronization pass does. Run by hand:
 //
-//   quillon_bench_list_parse [N...]     (default: 10000 40000 100000 1000000)
+//   quillon_bench_list_parse [N...]     (default: 10000 40000 100000 250000)
 //
 // With --library, nlohmann's own ordered parser is timed beside it, for sizes
-// up to 100000 (it is quadratic: minutes beyond that).
+// up to 100000 (it is quadratic: minutes beyond that). A list of more than
+// about 260000 names needs more memory than a parsed value may hold, and is
+// reported as refused.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -53,13 +55,18 @@ int main(int argc, char** argv) {
     else
       sizes.push_back(std::atol(argv[i]));
   }
-  if (sizes.empty()) sizes = {10000, 40000, 100000, 1000000};
+  if (sizes.empty()) sizes = {10000, 40000, 100000, 250000};
 
   std::printf("%10s %10s %14s%s\n", "names", "MB", "parse_json_text", library ? "  ordered_json::parse" : "");
   for (long names : sizes) {
     const std::string text = package_list(names);
-    std::printf("%10ld %10.1f %13.3fs", names, static_cast<double>(text.size()) / 1e6,
-                seconds_to_read(text, names, [](const std::string& t) { return quillon::parse_json_text(t); }));
+    std::printf("%10ld %10.1f", names, static_cast<double>(text.size()) / 1e6);
+    try {
+      std::printf(" %13.3fs", seconds_to_read(text, names, [](const std::string& t) { return quillon::parse_json_text(t); }));
+    } catch (const quillon::Json::parse_error&) {
+      std::printf(" %14s\n", "refused");
+      continue;
+    }
     if (library && names <= 100000)
       std::printf(" %19.3fs", seconds_to_read(text, names, [](const std::string& t) { return quillon::Json::parse(t); }));
     std::printf("\n");

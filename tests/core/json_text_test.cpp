@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
+#include <string_view>
 
 namespace quillon {
 namespace {
@@ -89,6 +91,63 @@ TEST(JsonText, ParsesALongListInItsOrder) {
   int expected = kNames;
   for (const auto& item : files.items()) ASSERT_EQ(item.key(), "p" + std::to_string(expected--) + ".zip");
   EXPECT_EQ(files.at("p1.zip"), "01/01/2024 00:00");
+}
+
+// `open` `depth` times, `inner`, then `close` as often.
+std::string nested(std::size_t depth, std::string_view open, std::string_view inner, std::string_view close) {
+  std::string text;
+  for (std::size_t i = 0; i < depth; ++i) text += open;
+  text += inner;
+  for (std::size_t i = 0; i < depth; ++i) text += close;
+  return text;
+}
+
+// `count` copies of `item` in an array.
+std::string array_of(std::size_t count, std::string_view item) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < count; ++i) text.append(i > 0 ? "," : "").append(item);
+  return text + "]";
+}
+
+// Text nested as deeply as the bound allows parses; one level more is
+// malformed, however deep it goes.
+TEST(JsonText, NestingPastTheBoundIsMalformed) {
+  constexpr std::size_t kBound = kMaxJsonDepth;
+  struct Case {
+    const char* name;
+    std::string at_the_bound, one_level_more;
+  };
+  const Case cases[] = {
+      {"arrays", nested(kBound, "[", "", "]"), nested(kBound + 1, "[", "", "]")},
+      {"objects", nested(kBound, R"({"a": )", "0", "}"), nested(kBound + 1, R"({"a": )", "0", "}")},
+      {"both", nested(kBound / 2, R"([{"files": )", "0", "}]"), nested(kBound / 2, R"([{"files": )", "[]", "}]")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NO_THROW(parse_json_text(c.at_the_bound)) << c.name;
+    EXPECT_THROW(parse_json_text(c.one_level_more), Json::parse_error) << c.name;
+  }
+  EXPECT_THROW(parse_json_text(nested(5000000, "[", "", "]")), Json::parse_error);
+}
+
+// A short text of many small values would take many times its size in memory:
+// past the bound it is malformed. A list of names far longer than the vendor's
+// still parses.
+TEST(JsonText, AValuePastTheMemoryBoundIsMalformed) {
+  std::string keys = "{";
+  for (int i = 0; i < 1000000; ++i) keys += (i > 0 ? ",\"" : "\"") + std::to_string(i) + "\":0";
+  keys += "}";
+  const std::string cases[] = {array_of(3000000, "0"), array_of(2000000, "[]"), array_of(2000000, "{}"),
+                               array_of(2000000, "\"\""), array_of(1500000, R"({"a":0})"), keys};
+  for (const std::string& text : cases) {
+    ASSERT_LT(text.size(), std::size_t{16} << 20);
+    EXPECT_THROW(parse_json_text(text), Json::parse_error) << text.substr(0, 20);
+  }
+  std::string list = R"({"status": "success", "files": {)";
+  constexpr int kNames = 200000;
+  for (int i = 0; i < kNames; ++i)
+    list += (i > 0 ? ", \"" : "\"") + std::to_string(i) + "_MarketData.zip\": \"01/01/2024 00:00\"";
+  list += "}}";
+  EXPECT_EQ(parse_json_text(list).at("files").size(), static_cast<std::size_t>(kNames));
 }
 
 TEST(JsonText, RefusesInvalidUtf8) {

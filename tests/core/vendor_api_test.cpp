@@ -44,6 +44,19 @@ class VendorApiTest : public ::testing::Test {
   test::LocalVendorServer vendor_{with_alice()};
 };
 
+// Text whose parsed value would outgrow the process: nested 100000 deep, or three million values.
+std::string nested_too_deep() { return std::string(100000, '[') + std::string(100000, ']'); }
+std::string too_many_values() {
+  std::string text = "[";
+  for (int i = 0; i < 3000000; ++i) text += "0,";
+  return text + "0]";
+}
+// `object`, the text of a JSON object, with the member "x": `value` added at its end.
+std::string with_member_x(std::string object, const std::string& value) {
+  object.pop_back();
+  return object + R"(, "x": )" + value + "}";
+}
+
 const char kConfigText[] =
     "# edited by hand\n"
     "[Network]\n"
@@ -74,6 +87,17 @@ TEST_F(VendorApiTest, PackageListIsAFormPostWithTheUserAgentAndKeepsTheServersOr
   std::vector<std::string> names;
   for (const auto& [name, time] : files.items()) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"z.zip", "a.zip"}));
+}
+
+// A list that would outgrow the process is no JSON to its readers, like any malformed body.
+TEST_F(VendorApiTest, PackageListPastTheParsingBoundsIsNotJson) {
+  const std::string list = R"({"status": "success", "files": {"a.zip": "01/01/2024 00:00"}})";
+  for (const std::string& x : {nested_too_deep(), too_many_values()}) {
+    vendor_->set_api_reply(Api::package_list, CannedReply{200, with_member_x(list, x)});
+    HttpResponse reply = request_package_list(10);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_THROW(reply.json(), nlohmann::json::parse_error) << x.substr(0, 10);
+  }
 }
 
 TEST_F(VendorApiTest, ATimeoutSettingOfZeroFailsThePackageList) {
@@ -137,6 +161,7 @@ TEST_F(VendorApiTest, ProbeOfAnOldBaseUrlAnswers404UntilTheEndpointsAreRefreshed
 
 TEST_F(VendorApiTest, EndpointRefreshStoresOnlyAUsableUrlAndRewritesTheFile) {
   const std::string old_url = "https://old.example/data/historic/";
+  const char kNewUrlReply[] = R"({"status": "success", "endpoints": {"url_zips_sub": "https://n/"}})";
   struct Case {
     const char* name;
     std::optional<CannedReply> reply;  // nullopt: the server's own, naming its base URL
@@ -176,6 +201,8 @@ TEST_F(VendorApiTest, EndpointRefreshStoresOnlyAUsableUrlAndRewritesTheFile) {
       {"JSON array", CannedReply{200, R"([{"status": "success"}])"}, false, false},
       {"error status", CannedReply{200, R"({"status": "error", "message": "x"})"}, false, false},
       {"no status", CannedReply{200, R"({"endpoints": {"url_zips_sub": "https://n/"}})"}, false, false},
+      {"nested too deep", CannedReply{200, with_member_x(kNewUrlReply, nested_too_deep())}, false, false},
+      {"too many values", CannedReply{200, with_member_x(kNewUrlReply, too_many_values())}, false, false},
   };
   for (const Case& c : cases) {
     use_config(kConfigText);
@@ -308,6 +335,11 @@ TEST(LoginReadings, WindowAndServiceReadTheSameRepliesDifferently) {
       {"JSON array", reply(200, R"([{"status": "error", "message": "NEW_USER"}])"), R::error, false},
       {"JSON text", reply(200, R"("success")"), R::error, false},
       {"empty body", reply(200, ""), R::error, false},
+      {"nested too deep",
+       reply(200, with_member_x(R"({"status": "error", "message": "WRONG_PASSWORD"})", nested_too_deep())), R::error,
+       false},
+      {"too many values",
+       reply(200, with_member_x(R"({"status": "error", "message": "NEW_USER"})", too_many_values())), R::error, false},
       {"request failed", std::nullopt, R::error, false},
   };
   for (const ReplyCase& c : cases) {
