@@ -54,4 +54,19 @@ for suite in core_tests service_tests; do
   fi
   echo "$suite under Wine: $(( $(date +%s) - start )) s"
 done
+
+# The Startup batch file under the OEM code pages of a Greek, a French and an
+# English system. Wine follows the Unix locale only when it exists
+# (scripts/setup-debian.sh makes these); the tests check the code page they got.
+for pair in el_GR.UTF-8:737 fr_FR.UTF-8:850 en_US.UTF-8:437; do
+  name="${pair%:*}" code_page="${pair#*:}"
+  if ! locale -a | grep -qix "${name%.UTF-8}.utf-\?8"; then
+    echo "missing locale $name: run scripts/setup-debian.sh" >&2; status=1; continue
+  fi
+  echo "service_tests AutostartBatch.* under $name (OEM code page $code_page)"
+  if ! (cd "$build_dir" && LANG="$name" LC_ALL="$name" QUILLON_TEST_OEM_CODE_PAGE="$code_page" \
+        wine tests/service_tests.exe --gtest_brief=1 --gtest_filter='AutostartBatch.*'); then
+    status=1
+  fi
+done
 exit $status

@@ -1,6 +1,7 @@
 #include "service/autostart.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "core/atomic_file.h"
 #include "core/error_log.h"
@@ -56,11 +57,16 @@ bool is_ascii(std::string_view text) {
 
 }  // namespace
 
-std::string batch_program_path(const std::filesystem::path& app_path) {
+std::string batch_program_path(const std::filesystem::path& app_path, const BatchPathForms& forms) {
   std::string text = path_to_utf8(app_path);
   if (!is_ascii(text)) {
-    const std::string short_text = path_to_utf8(short_path(app_path));
-    if (is_ascii(short_text)) text = short_text;
+    std::optional<std::string> readable = forms.in_console_code_page(app_path);
+    if (!readable) readable = forms.in_console_code_page(forms.short_form(app_path));
+    if (readable) {
+      text = std::move(*readable);
+    } else {
+      log_warning(std::string(texts().bat_path_unreadable) + text, LogSite::named("start_bg"));
+    }
   }
   std::string out;
   for (char c : text) {

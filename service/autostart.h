@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/platform.h"
+#include "service/console_code_page.h"
+
 namespace quillon {
 
 // The service's command: the program's path and "--background".
@@ -16,11 +19,23 @@ std::vector<std::string> service_exec_args(std::string_view app_path);
 // The same as one string: the path in double quotes, a blank, "--background".
 std::string service_command_text(std::string_view app_path);
 
+// The two forms in which a path with letters outside ASCII may reach cmd.exe;
+// tests stand in for them.
+struct BatchPathForms {
+  // The path in the console's code page, nullopt when a letter has no form there.
+  std::function<std::optional<std::string>(const std::filesystem::path&)> in_console_code_page =
+      console_code_page_text;
+  // The short (8.3) form, or the path itself where the volume keeps none.
+  std::function<std::filesystem::path(const std::filesystem::path&)> short_form = short_path;
+};
+
 // The program's path as line 7 of the batch file carries it. cmd.exe reads a
-// batch file in the console's code page and expands "%": a path with letters
-// outside ASCII takes its short (8.3) form when that is ASCII, and every "%"
-// is doubled. Any other path is the UTF-8 path unchanged.
-std::string batch_program_path(const std::filesystem::path& app_path);
+// batch file in the console's code page and expands "%", so every "%" is
+// doubled, and a path with letters outside ASCII is written in that code page,
+// or else its short form is. When neither goes there, a warning in the error
+// log says that autostart will not work, and the UTF-8 path is written. An
+// ASCII path is written as it is.
+std::string batch_program_path(const std::filesystem::path& app_path, const BatchPathForms& forms = {});
 
 // The three entries' contents, byte for byte.
 // Eight lines separated by CR LF, none after the last.

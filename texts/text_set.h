@@ -44,6 +44,7 @@ struct TextSet {
   // Service start and stop (log pane; bat_write_failed and bat_delete_failed: error log)
   std::string_view bat_create_failed;       // "Notice: Failed to create .bat file."
   std::string_view bat_write_failed;        // "Failed to write .bat to Startup."
+  std::string_view bat_path_unreadable;     // + program path (error log): cmd.exe cannot read it
   std::string_view autostart_failed_macos;  // + error text
   std::string_view autostart_failed_linux;  // + error text
   std::string_view process_start_error;     // + error text

@@ -38,6 +38,7 @@ const TextSet TEXTS_DE{
   // Service start and stop
   .bat_create_failed = "Hinweis: Fehler beim Erstellen der .bat-Datei.",
   .bat_write_failed = "Schreiben der .bat in Startup fehlgeschlagen.",
+  .bat_path_unreadable = "Der Autostart wird nicht funktionieren: cmd.exe kann den Pfad des Programms in der Codepage der Konsole nicht lesen, und der Pfad hat keine Kurzform: ",
   .autostart_failed_macos = "Fehler bei der Registrierung im Autostart (macOS): ",
   .autostart_failed_linux = "Fehler bei der Registrierung im Autostart (Linux): ",
   .process_start_error = "Fehler beim Prozessstart: ",

@@ -38,6 +38,7 @@ const TextSet TEXTS_EN{
   // Service start and stop
   .bat_create_failed = "Notice: Failed to create .bat file.",
   .bat_write_failed = "Failed to write .bat to Startup.",
+  .bat_path_unreadable = "Autostart will not work: cmd.exe cannot read the program's path in the console's code page, and the path has no short form: ",
   .autostart_failed_macos = "Failed to register in autostart (macOS): ",
   .autostart_failed_linux = "Failed to register in autostart (Linux): ",
   .process_start_error = "Process start error: ",

@@ -38,6 +38,7 @@ const TextSet TEXTS_FR{
   // Service start and stop
   .bat_create_failed = "Remarque : Échec de la création du fichier .bat.",
   .bat_write_failed = "Échec de l'écriture du .bat dans Startup.",
+  .bat_path_unreadable = "Le démarrage automatique ne fonctionnera pas : cmd.exe ne peut pas lire le chemin du programme dans la page de codes de la console, et ce chemin n'a pas de forme courte : ",
   .autostart_failed_macos = "Échec de l'enregistrement dans le démarrage automatique (macOS) : ",
   .autostart_failed_linux = "Échec de l'enregistrement dans le démarrage automatique (Linux) : ",
   .process_start_error = "Erreur de démarrage du processus : ",

@@ -38,6 +38,7 @@ const TextSet TEXTS_GR{
   // Service start and stop
   .bat_create_failed = "Ειδοποίηση: Αποτυχία δημιουργίας αρχείου .bat.",
   .bat_write_failed = "Αποτυχία εγγραφής .bat στο Startup.",
+  .bat_path_unreadable = "Η αυτόματη εκκίνηση δεν θα λειτουργήσει: το cmd.exe δεν μπορεί να διαβάσει τη διαδρομή του προγράμματος στην κωδικοσελίδα της κονσόλας και η διαδρομή δεν έχει σύντομη μορφή: ",
   .autostart_failed_macos = "Αποτυχία εγγραφής στην αυτόματη εκκίνηση (macOS): ",
   .autostart_failed_linux = "Αποτυχία εγγραφής στην αυτόματη εκκίνηση (Linux): ",
   .process_start_error = "Σφάλμα εκκίνησης διεργασίας: ",

@@ -157,7 +157,7 @@ TEST_F(LoopTest, ALockFileThatCannotBeOpenedIsReportedAndTheFlagRemoved) {
     SCOPED_TRACE(c.what);
     c.make();
     if (fs::is_regular_file(service_lock_file()) && std::ofstream(service_lock_file(), std::ios::app)) {
-      std::cout << "root may open a read-only file: " << c.what << " cannot be made here\n";
+      std::cout << "this process may open a read-only file (root): " << c.what << " cannot be made here\n";
     } else {
       test::write_text(run_flag_file(), "active");
       attach_error_log(LOG_FILE);
