@@ -9,6 +9,7 @@
 #include "core/file_in_use.h"
 #include "core/local_file_name.h"
 #include "core/platform.h"
+#include "core/zip_raw_names.h"
 
 namespace quillon {
 namespace {
@@ -33,7 +34,7 @@ std::filesystem::path member_file(const std::filesystem::path& folder, std::stri
 
 }  // namespace
 
-ZipArchive::ZipArchive(const std::filesystem::path& path) : archive_(nullptr), buffer_(kPieceSize) {
+ZipArchive::ZipArchive(const std::filesystem::path& path) : archive_(nullptr), buffer_(kPieceSize), path_(path) {
   int code = 0;
   archive_ = zip_open(path_to_utf8(path).c_str(), ZIP_RDONLY, &code);
   if (archive_ == nullptr) throw ZipError(open_error_text(code));
@@ -51,7 +52,13 @@ std::string ZipArchive::member_name(std::size_t index) const {
   // happen to be valid UTF-8 (GUESS would take them as UTF-8).
   const char* name = zip_get_name(archive_, index, ZIP_FL_ENC_STRICT);
   if (name == nullptr) throw ZipError(zip_strerror(archive_));
-  return name;
+  // libzip has made a NUL a blank: only the stored name shows where it ends.
+  if (std::string_view(name).find(' ') == std::string_view::npos) return name;
+  if (!raw_names_) {
+    raw_names_ = raw_member_names(path_).value_or(std::vector<std::string>());
+    if (raw_names_->size() != member_count()) raw_names_->clear();
+  }
+  return index < raw_names_->size() ? name_before_first_nul(name, (*raw_names_)[index]) : name;
 }
 
 void ZipArchive::extract_member(std::size_t index, const std::filesystem::path& file) const {

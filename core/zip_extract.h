@@ -2,6 +2,7 @@
 // ZIP archives read with libzip, and their members extracted flat into a folder.
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,7 +31,7 @@ class ZipArchive {
   // Members in the order of the central directory.
   std::size_t member_count() const;
   // A member's name as UTF-8: as stored when flagged UTF-8, else read as code
-  // page 437 (libzip turns a NUL inside it into a blank).
+  // page 437; it ends at its first NUL.
   std::string member_name(std::size_t index) const;
   // Streams a member's content in pieces into a new file `file` (replacing a file
   // of that name), reading it whole so that its check value is verified. Throws
@@ -40,6 +41,9 @@ class ZipArchive {
  private:
   ::zip* archive_;
   mutable std::vector<char> buffer_;
+  std::filesystem::path path_;
+  // The stored names, read when a name may hold a NUL; empty when unreadable.
+  mutable std::optional<std::vector<std::string>> raw_names_;
 };
 
 // The part of a member name after its last "/" or "\", without a leading drive

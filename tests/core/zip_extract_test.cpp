@@ -5,6 +5,8 @@
 #include <ostream>
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "core/platform.h"
 #include "tests/support/zip_maker.h"
@@ -91,6 +93,27 @@ TEST_F(ZipExtract, ReadsNamesAsUtf8OrCodePage437) {
   EXPECT_EQ(read_text(target_ / path_from_utf8("d\xC3\xA9j\xC3\xA0.csv")), "utf8");
   EXPECT_EQ(read_text(target_ / path_from_utf8("\xE2\x94\x9C\xE2\x8C\x90.csv")), "unflagged");
   EXPECT_FALSE(fs::exists(target_ / path_from_utf8("\xC3\xA9.csv")));
+}
+
+// A name ends at its first NUL, as archive readers read it; one that is then
+// empty, or a folder, is skipped. A blank stays a blank.
+TEST_F(ZipExtract, NameEndsAtItsFirstNul) {
+  using namespace std::string_literals;
+  ZipMember utf8{"b\xC3\xA9.csv\0x.txt"s, "b"};
+  utf8.utf8_flag = true;
+  const std::vector<ZipMember> members = {{"a.csv\0junk"s, "a"},
+                                          utf8,
+                                          {"\x84 c.csv\0\x84"s, "c"},  // code page 437
+                                          {"\0empty.csv"s, "empty"},
+                                          {"d/\0folder.csv"s, "folder"},
+                                          {"e f.csv", "e"}};
+  const std::vector<std::string> written = {"a.csv", "b\xC3\xA9.csv", "\xC3\xA4 c.csv", "e f.csv"};
+  EXPECT_EQ(extract(members), written);
+  std::set<std::string> files;
+  for (const std::string& name : written) files.insert(path_from_utf8(name).filename().string());
+  EXPECT_EQ(names_in(target_), files);
+  EXPECT_EQ(read_text(target_ / "a.csv"), "a");
+  EXPECT_EQ(read_text(target_ / path_from_utf8("\xC3\xA4 c.csv")), "c");
 }
 
 TEST_F(ZipExtract, StreamsContentLargerThanOnePiece) {
