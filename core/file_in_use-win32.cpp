@@ -99,9 +99,19 @@ void NewFile::close() {
   if (!CloseHandle(file)) fail_last("cannot close", path_);
 }
 
+// Junctions, mount points and symbolic links are name surrogates: they stand for
+// another entry. Other reparse points (a cloud placeholder, a deduplicated file)
+// are the entry itself. One whose tag cannot be read counts as a link.
 bool is_link(const std::filesystem::path& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
+  HANDLE entry = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (entry == INVALID_HANDLE_VALUE) return true;
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  const bool read = GetFileInformationByHandleEx(entry, FileAttributeTagInfo, &tag, sizeof tag);
+  CloseHandle(entry);
+  return !read || IsReparseTagNameSurrogate(tag.ReparseTag);
 }
 
 // A link or junction to a folder is a folder entry itself: RemoveDirectoryW removes

@@ -48,9 +48,9 @@ class NewFile {
 // junction to a folder too); throws std::system_error.
 void delete_file(const std::filesystem::path& path);
 
-// True when `path` is itself a symbolic link or, on Windows, any reparse point (a
-// junction, a mount point): an entry that is never followed, written through or
-// cleaned inside.
+// True when `path` is itself a symbolic link or, on Windows, a reparse point that
+// stands for another entry (a junction, a mount point, a symbolic link): an entry
+// that is never followed, written through or cleaned inside.
 bool is_link(const std::filesystem::path& path);
 
 // Moves a file: a rename, or when that crosses volumes a copy with the file's times
