@@ -58,13 +58,15 @@ class Config {
   void replace_section(std::string_view section, const Entries& entries);
 
   // Merges settings text into the object: keys found replace or add, sections new
-  // to the object are appended, nothing is removed. On a syntax error or text that
-  // is not UTF-8 it throws and the object is unchanged.
+  // to the object are appended, nothing is removed. A UTF-8 byte-order mark at the
+  // start is skipped. On a syntax error or text that is not UTF-8 it throws and the
+  // object is unchanged.
   void read_string(std::string_view text);
   // The same for a file; a file that is missing or cannot be read changes nothing.
   void read_file(const std::filesystem::path& path);
 
-  // The whole object in the file's format, each line ended by `line_end`.
+  // The whole object in the file's format, each line ended by `line_end`, without
+  // a byte-order mark.
   std::string write_string(std::string_view line_end) const;
 
  private:

@@ -1,8 +1,8 @@
 // Reading settings text into the settings object.
 //
 // Hand-written: no INI library at hand follows these rules exactly (strict UTF-8
-// with no byte-order mark skipped, whole-line comments only, the header name up to
-// the last "]", keys split at the first "=" or ":", continuation lines indented
+// after an optional byte-order mark, whole-line comments only, the header name up
+// to the last "]", keys split at the first "=" or ":", continuation lines indented
 // deeper than their key line, duplicates within one text refused).
 #include <optional>
 #include <set>
@@ -15,6 +15,9 @@
 
 namespace quillon {
 namespace {
+
+// Notepad and other Windows editors start UTF-8 text with it.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view strip(std::string_view text) {
   std::size_t first = text.find_first_not_of(kConfigBlanks);
@@ -41,6 +44,7 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 }  // namespace
 
 void Config::merge_text(std::string_view text, std::string_view source) {
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   if (auto bad = first_invalid_utf8(text))
     throw ConfigError(std::string(source) + ": not UTF-8 text (byte " + std::to_string(*bad) + ")");
 

@@ -7,6 +7,7 @@
 #include "core/app_data_dir.h"
 #include "core/config_file.h"
 #include "core/error_log.h"
+#include "core/fatal_error.h"
 #include "core/globals.h"
 #include "core/platform.h"
 
@@ -33,6 +34,16 @@ ProcessRole run_startup(int argc, char** argv) {
   // 5. The settings.
   CONF = get_config();
   return background ? ProcessRole::service : ProcessRole::window;
+}
+
+int start_and_run(int argc, char** argv, const std::function<int(ProcessRole)>& work) {
+  const ProcessRole role = has_background_flag(argc, argv) ? ProcessRole::service : ProcessRole::window;
+  try {
+    return work(run_startup(argc, argv));
+  } catch (...) {
+    report_fatal_error(role, "Quillon Downloader: " + describe_current_exception());
+    return 1;
+  }
 }
 
 void exit_process(int status) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "core/platform.h"
 #include "core/whole_number.h"
 #include "tests/support/environment.h"
+#include "tests/support/platform_facts.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillon {
@@ -44,6 +46,10 @@ class ConfigFileTest : public testing::Test {
   std::string old_origin_;
 };
 
+using test::kLineEnd;
+using test::with_line_ends;
+
+// Written with "\n" line ends; the file has the platform's own.
 std::string endpoints_default() {
   return std::string("[Endpoints]\nurl_zips_sub = ") + kOrigin + "/data/historic/\n\n";
 }
@@ -52,21 +58,9 @@ std::string endpoints_default() {
 
 TEST_F(ConfigFileTest, MissingFileCreatedWithDefaults) {
   Config conf = get_config();
-  const std::string expected =
-      "[Network]\n"
-      "interval_seconds = 3600\n"
-      "timeout = 15\n"
-      "specific_times = 16:01, 18:10, 23:59\n"
-      "\n"
-      "[Storage]\n"
-      "default_data_dir = " + (home_.home() / "Data_Velmora").string() + "\n"
-      "\n"
-      "[Cleaning]\n"
-      "enabled = True\n"
-      "protect_keywords = mssmart, ~msfl\n"
-      "\n" + endpoints_default();
+  const std::string expected = test::new_settings_file(home_.home(), kOrigin);
   EXPECT_EQ(file(), expected);
-  EXPECT_EQ(conf.write_string("\n"), expected);
+  EXPECT_EQ(conf.write_string(kLineEnd), expected);
   EXPECT_EQ(conf.get_bool("Cleaning", "enabled"), true);
 }
 
@@ -82,13 +76,16 @@ TEST_F(ConfigFileTest, WindowsDefaultsAndLineEnds) {
 }
 
 TEST_F(ConfigFileTest, PercentInHomeFolderReadsBackAsTheFolder) {
-  const char* old_home = std::getenv("HOME");
-  const std::string saved = old_home ? old_home : "";
-  test::set_env("HOME", "/home/100%");
-  Config conf = get_config();
-  test::set_env("HOME", saved.c_str());
-  EXPECT_EQ(conf.get("Storage", "default_data_dir"), "/home/100%/Data_Velmora");
-  EXPECT_EQ(reread().get("Storage", "default_data_dir"), "/home/100%/Data_Velmora");
+  const std::filesystem::path home = home_.home() / "100%";
+  Config conf;
+  {
+    std::vector<std::unique_ptr<test::ScopedEnv>> env;
+    for (const auto& [name, value] : test::home_variables(home))
+      env.push_back(std::make_unique<test::ScopedEnv>(name, value));
+    conf = get_config();
+  }
+  EXPECT_EQ(conf.get("Storage", "default_data_dir"), test::default_data_dir_for(home));
+  EXPECT_EQ(reread().get("Storage", "default_data_dir"), test::default_data_dir_for(home));
 }
 
 TEST_F(ConfigFileTest, HomeFolderNameThatIsNotUtf8IsRefusedBeforeAnythingIsWritten) {
@@ -152,8 +149,8 @@ TEST_P(ConfigInterval, SanitisedValueWrittenWhenEndpointsAdded) {
   const IntervalCase& c = GetParam();
   write(settings_text(c.stored, false));
   Config conf = get_config();
-  EXPECT_EQ(file(), settings_text(c.in_memory, false) + endpoints_default());
-  EXPECT_EQ(conf.write_string("\n"), file());
+  EXPECT_EQ(file(), with_line_ends(settings_text(c.in_memory, false) + endpoints_default()));
+  EXPECT_EQ(conf.write_string(kLineEnd), file());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConfigInterval, testing::ValuesIn(kIntervalCases),
@@ -170,7 +167,8 @@ const BrokenCase kBrokenCases[] = {
     {"EmptyFile", ""},
     {"NoNetwork", "[Storage]\ndefault_data_dir = /data\n"},
     {"LowerCaseNetwork", "[network]\ninterval_seconds = 3600\n[Endpoints]\nurl_zips_sub = https://x/\n"},
-    {"ByteOrderMark", "\xEF\xBB\xBF[Network]\ninterval_seconds = 3600\n[Endpoints]\nurl_zips_sub = https://x/\n"},
+    {"ByteOrderMarkAlone", "\xEF\xBB\xBF"},
+    {"ByteOrderMarkThenNoNetwork", "\xEF\xBB\xBF[Storage]\r\ndefault_data_dir = /data\r\n"},
     {"NotUtf8", "[Network]\ninterval_seconds = 3600\ntimeout = \xB5\n"},
     {"DuplicateKey", "[Network]\ntimeout = 15\nTimeout = 20\n"},
     {"NoSectionHeader", "interval_seconds = 3600\n"},
@@ -190,7 +188,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConfigBroken, testing::ValuesIn(kBrokenCases),
 TEST_F(ConfigFileTest, RewriteLowerCasesKeysDropsCommentsAddsNothingElse) {
   write("# my notes\n[Network]\nINTERVAL_Seconds = 1200\n; more notes\n[Extra]\nKeep = Me\n");
   get_config();
-  EXPECT_EQ(file(), "[Network]\ninterval_seconds = 1200\n\n[Extra]\nkeep = Me\n\n" + endpoints_default());
+  EXPECT_EQ(file(),
+            with_line_ends("[Network]\ninterval_seconds = 1200\n\n[Extra]\nkeep = Me\n\n" + endpoints_default()));
+}
+
+// Notepad saves UTF-8 with a byte-order mark: start-up reads such a file, and
+// every rewrite leaves the mark out.
+TEST_F(ConfigFileTest, ByteOrderMarkIsSkippedAndNeverWritten) {
+  const std::string text = settings_text("1200", true);
+  for (const std::string& body : {text, with_line_ends(text), std::string("\r\n") + text}) {
+    write("\xEF\xBB\xBF" + body);
+    Config conf = get_config();
+    EXPECT_EQ(conf.get("Network", "interval_seconds"), "1200");
+    EXPECT_EQ(conf.write_string("\n"), text);
+    EXPECT_EQ(file(), "\xEF\xBB\xBF" + body) << "a complete file is left as it is";
+  }
+  // Start-up adds the missing section "Endpoints"; the settings dialog and the
+  // endpoint refresh re-read the file and store a change.
+  write("\xEF\xBB\xBF" + settings_text("1200", false));
+  Config conf = get_config();
+  EXPECT_EQ(file(), with_line_ends(settings_text("1200", false) + endpoints_default()));
+  write("\xEF\xBB\xBF" + settings_text("1200", true));
+  update_config_file(conf, {{"Network", "timeout", "30"}});
+  EXPECT_EQ(file(), with_line_ends("[Network]\ninterval_seconds = 1200\ntimeout = 30\n\n"
+                                   "[Storage]\ndefault_data_dir = /data\n\n"
+                                   "[Endpoints]\nurl_zips_sub = https://mirror.test/zips/\n\n"));
 }
 
 TEST_F(ConfigFileTest, UnwritableFileFails) {
@@ -217,7 +239,7 @@ TEST_F(ConfigFileTest, TwoWritersKeepEachOthersValues) {
   EXPECT_EQ(on_disk.get("Network", "specific_times"), "09:00, 17:30");
   // The later writer now also holds the earlier writer's value.
   EXPECT_EQ(window.get("Endpoints", "url_zips_sub"), "https://new.test/zips/");
-  EXPECT_EQ(window.write_string("\n"), file());
+  EXPECT_EQ(window.write_string(kLineEnd), file());
 
   // And a refresh from the stale service does not undo the dialog's save.
   update_config_file(service, {{"Endpoints", "url_zips_sub", "https://newer.test/"}});
@@ -247,7 +269,7 @@ TEST_F(ConfigFileTest, UnparseableFileReplacedFromMemory) {
   write("garbage without a section\n");
   update_config_file(conf, {{"Network", "timeout", "20"}});
   EXPECT_EQ(reread().get("Network", "timeout"), "20");
-  EXPECT_EQ(file(), conf.write_string("\n"));
+  EXPECT_EQ(file(), conf.write_string(kLineEnd));
 }
 
 TEST_F(ConfigFileTest, FailedWriteKeepsNewValueInMemory) {

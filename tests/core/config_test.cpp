@@ -65,8 +65,11 @@ const ReadCase kReadCases[] = {
     {"KeyTwiceInOneSection", "[S]\nk = 1\nK = 2\n", std::nullopt},
     {"NonAsciiKeyTwiceInOneSection", "[S]\n\u00C9t\u00E9 = 1\n\u00E9t\u00E9 = 2\n", std::nullopt},
     {"DefaultHeaderTwice", "[DEFAULT]\na = 1\n[DEFAULT]\nb = 2\n", std::nullopt},
-    {"ByteOrderMark", "\xEF\xBB\xBF[S]\nk = v\n", std::nullopt},
-    {"ByteOrderMarkBeforeComment", "\xEF\xBB\xBF# c\n[S]\n", std::nullopt},
+    // A byte-order mark at the very start is skipped, and only there.
+    {"ByteOrderMarkBeforeComment", "\xEF\xBB\xBF# c\n[S]\n", "[S]\n\n"},
+    {"ByteOrderMarkTwice", "\xEF\xBB\xBF\xEF\xBB\xBF[S]\nk = v\n", std::nullopt},
+    {"ByteOrderMarkAfterABlank", " \xEF\xBB\xBF[S]\nk = v\n", std::nullopt},
+    {"ByteOrderMarkStartingALaterLine", "[S]\nk = v\n\xEF\xBB\xBF[T]\n", std::nullopt},
     {"InvalidByte", "[S]\nk = \xFF\n", std::nullopt},
     {"OverlongEncoding", "[S]\nk = \xC0\xAF\n", std::nullopt},
     {"Surrogate", "[S]\nk = \xED\xA0\x80\n", std::nullopt},
@@ -132,6 +135,46 @@ TEST(ConfigRead, FileIsReadAsUtf8) {
   EXPECT_EQ(conf.get("S", "k"), "\xC3\xA9");
   test::write_text(dir.path() / "bad.ini", "[S]\nk = \xE9\n");
   EXPECT_THROW(conf.read_file(dir.path() / "bad.ini"), ConfigError);
+}
+
+// Notepad saves UTF-8 with a byte-order mark: such a file reads as the same file
+// without it, whatever its line ends, and is written back without it.
+TEST(ConfigRead, FileWithAByteOrderMarkReadsAsWithoutIt) {
+  const struct {
+    const char* name;
+    std::string_view text;
+  } cases[] = {
+      {"LineFeeds", "[Network]\ninterval_seconds = 3600\ntimeout = 15\n\n[Storage]\ndefault_data_dir = /d\n"},
+      {"CarriageReturnLineFeeds", "[Network]\r\ninterval_seconds = 3600\r\n\r\n[Cleaning]\r\nenabled = True\r\n"},
+      {"NothingElse", ""},
+      {"SectionRightAfterIt", "[S]"},
+      {"CommentThenSection", "; saved by hand\r\n[S]\r\nk = a\r\n  b\r\n"},
+      {"BrokenAfterIt", "k = v\n[S]\n"},
+  };
+  test::TempDir dir;
+  const std::filesystem::path plain = dir.path() / "plain.ini";
+  const std::filesystem::path marked = dir.path() / "marked.ini";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::write_text(plain, c.text);
+    test::write_text(marked, "\xEF\xBB\xBF" + std::string(c.text));
+    Config without_mark;
+    Config with_mark;
+    bool plain_reads = true;
+    try {
+      without_mark.read_file(plain);
+    } catch (const ConfigError&) {
+      plain_reads = false;
+    }
+    if (!plain_reads) {
+      EXPECT_THROW(with_mark.read_file(marked), ConfigError);
+      continue;
+    }
+    with_mark.read_file(marked);
+    const std::string written = with_mark.write_string("\r\n");
+    EXPECT_EQ(written, without_mark.write_string("\r\n"));
+    EXPECT_FALSE(written.starts_with("\xEF\xBB\xBF"));
+  }
 }
 
 // ---- Writing -------------------------------------------------------------------

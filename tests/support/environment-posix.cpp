@@ -15,4 +15,6 @@ std::map<std::string, std::optional<std::string>> home_variables(const std::file
   return {{"HOME", home.string()}};
 }
 
+std::filesystem::path data_dir_in(const std::filesystem::path& home) { return home / ".config" / "Quillon"; }
+
 }  // namespace quillon::test

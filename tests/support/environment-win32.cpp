@@ -13,7 +13,11 @@ void set_env(const std::string& name, const std::optional<std::string>& value) {
 }
 
 std::map<std::string, std::optional<std::string>> home_variables(const std::filesystem::path& home) {
-  return {{"USERPROFILE", path_to_utf8(home)}, {"APPDATA", path_to_utf8(home / ".config")}};
+  return {{"USERPROFILE", path_to_utf8(home)}, {"APPDATA", path_to_utf8(home / "AppData" / "Roaming")}};
+}
+
+std::filesystem::path data_dir_in(const std::filesystem::path& home) {
+  return home / "AppData" / "Roaming" / "Quillon";
 }
 
 }  // namespace quillon::test

@@ -12,9 +12,13 @@ namespace quillon::test {
 void set_env(const std::string& name, const std::optional<std::string>& value);
 
 // The variables that place the user's home folder (and with it the data folder)
-// at `home`: HOME on Linux; on Windows USERPROFILE and APPDATA, the latter at
-// home/.config so that the data folder lies where it does on Linux.
+// at `home`: HOME on Linux; on Windows USERPROFILE, and APPDATA at
+// home\AppData\Roaming as Windows has it.
 std::map<std::string, std::optional<std::string>> home_variables(const std::filesystem::path& home);
+
+// The data folder of the program run with home_variables(home): home/.config/Quillon
+// on Linux, APPDATA\Quillon on Windows.
+std::filesystem::path data_dir_in(const std::filesystem::path& home);
 
 // Sets a variable for the life of the object, then restores the old value.
 class ScopedEnv {
