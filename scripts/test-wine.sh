@@ -27,16 +27,9 @@ excluded=(
   'ConfigFileTest.HomeFolderNameThatIsNotUtf8IsRefusedBeforeAnythingIsWritten'
   # Permission bits of files and folders: POSIX only.
   'CredentialsTest.FileIsOwnerOnlyAfterEveryWrite'
-  # Their expected texts are those of Linux: LF line ends in config.ini and the
-  # error log, "/" paths under HOME, the data folder in HOME/.config. On Windows
-  # the program rightly writes CR LF and uses APPDATA; the Windows side of these
-  # rules is covered by the platform-override cases.
-  'Cases/ConfigInterval.SanitisedValueWrittenWhenEndpointsAdded/*'
-  'ConfigFileTest.MissingFileCreatedWithDefaults' 'ConfigFileTest.PercentInHomeFolderReadsBackAsTheFolder'
-  'ConfigFileTest.RewriteLowerCasesKeysDropsCommentsAddsNothingElse' 'ConfigFileTest.TwoWritersKeepEachOthersValues'
-  'ConfigFileTest.UnparseableFileReplacedFromMemory' 'ErrorLogTest.*'
-  'HttpClientTest.UntrustedCertificateFailsAndOnlySafeRequestLogsIt' 'VendorApiTest.EndpointRefresh*'
-  'StartupProcessTest.*' 'Systems/AppDataDirTest.*'
+  # The C runtime cannot hold a variable set to the empty text (setting one removes
+  # it), so an APPDATA that is set but empty cannot be made in the test process.
+  'Systems/AppDataDirTest.FollowsTheSystemsConvention/windows_empty_appdata_is_relative'
   # The C runtime of Windows reads no POSIX daylight-saving rule or zone name from TZ.
   'Forms/HttpDateParses.ToUnixSeconds/*summer' 'Forms/HttpDateParses.ToUnixSeconds/*is_local'
   'NextRun.MovesTheLocalClockSoThatSummerTimeChangesShowInTheResult'

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <memory>
 #include <optional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "core/platform.h"
 #include "tests/support/environment.h"
@@ -16,7 +19,7 @@ struct DataDirCase {
   const char* name;
   const char* system;
   std::optional<const char*> appdata;
-  const char* expected;  // "~" stands for HOME
+  const char* expected;  // with the home folder at /home/tester
 };
 
 void PrintTo(const DataDirCase& c, std::ostream* os) { *os << c.name; }
@@ -24,17 +27,19 @@ void PrintTo(const DataDirCase& c, std::ostream* os) { *os << c.name; }
 class AppDataDirTest : public ::testing::TestWithParam<DataDirCase> {
  protected:
   void SetUp() override {
-    test::set_env("HOME", "/home/tester");
-    if (GetParam().appdata)
-      test::set_env("APPDATA", *GetParam().appdata);
-    else
-      test::set_env("APPDATA", std::nullopt);
+    // The platform's own variables for the home folder (HOME, or USERPROFILE on Windows).
+    for (const auto& [name, value] : test::home_variables("/home/tester"))
+      env_.push_back(std::make_unique<test::ScopedEnv>(name, value));
+    std::optional<std::string> appdata;
+    if (GetParam().appdata) appdata = *GetParam().appdata;
+    env_.push_back(std::make_unique<test::ScopedEnv>("APPDATA", appdata));
     set_system_name_override(GetParam().system);
   }
   void TearDown() override {
     set_system_name_override(std::nullopt);
-    test::set_env("APPDATA", std::nullopt);
+    while (!env_.empty()) env_.pop_back();  // restored in the reverse order
   }
+  std::vector<std::unique_ptr<test::ScopedEnv>> env_;
 };
 
 TEST_P(AppDataDirTest, FollowsTheSystemsConvention) {

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "core/platform.h"
+#include "tests/support/platform_facts.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillon {
 namespace {
 
+using test::kLineEnd;
 using test::read_text;
 using test::TempDir;
 using test::write_text;
@@ -42,9 +44,11 @@ TEST_F(ErrorLogTest, LineLayoutNamesTheCallingFunction) {
   background_loop_like_caller();
   log_info("héllo", LogSite::named("update_log"));
   const std::string text = read_text(file());
+  // Each record ends with the platform's line end, matched as it is.
   const std::regex layout(
-      R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d \| ERROR \| background_loop_like_caller \| Error running background loop\.\n)"
-      R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d \| INFO \| update_log \| héllo\n)");
+      R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d \| ERROR \| background_loop_like_caller \| Error running background loop\.)" +
+      std::string(kLineEnd) + R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d \| INFO \| update_log \| héllo)" +
+      std::string(kLineEnd));
   EXPECT_TRUE(std::regex_match(text, layout)) << text;
 }
 
@@ -63,7 +67,8 @@ TEST_F(ErrorLogTest, RecordWithErrorIsFollowedByItsKindAndText) {
     log_error_exc("Critical error in download cycle (run_download_cycle).");
   }
   const std::string text = read_text(file());
-  EXPECT_NE(text.find("| Critical error in download cycle (run_download_cycle).\nstd::runtime_error: disk on fire\n"),
+  EXPECT_NE(text.find(test::with_line_ends(
+                "| Critical error in download cycle (run_download_cycle).\nstd::runtime_error: disk on fire\n")),
             std::string::npos)
       << text;
 }
@@ -74,8 +79,10 @@ TEST_F(ErrorLogTest, InfoAndAboveOnly) {
   EXPECT_EQ(read_text(file()), "");
 }
 
-// The record of a call from this function: "dd/mm/YYYY HH:MM:SS | INFO | f | " + message + "\n".
-std::string record_of(const std::string& message) { return "01/01/2026 00:00:00 | INFO | f | " + message + "\n"; }
+// The record of a call from this function: "dd/mm/YYYY HH:MM:SS | INFO | f | " + message + line end.
+std::string record_of(const std::string& message) {
+  return "01/01/2026 00:00:00 | INFO | f | " + message + std::string(kLineEnd);
+}
 
 TEST_F(ErrorLogTest, RotatesWhenTheRecordWouldReachTheLimit) {
   write_text(file(), std::string(kLogMaxBytes - 6, 'x'));
@@ -96,8 +103,8 @@ TEST_F(ErrorLogTest, AFailedRotationKeepsAppendingAndTriesAgainAtTheNextRecord) 
   log_info("second", LogSite::named("f"));
   const std::string kept = read_text(file());
   ASSERT_TRUE(kept.starts_with(earlier));
-  const std::regex added(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d \| INFO \| f \| 0123456789\n)"
-                         R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d \| INFO \| f \| second\n)");
+  const std::regex added(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d \| INFO \| f \| 0123456789)" + std::string(kLineEnd) +
+                         R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d \| INFO \| f \| second)" + std::string(kLineEnd));
   EXPECT_TRUE(std::regex_match(kept.substr(earlier.size()), added)) << kept.substr(earlier.size());
 
   // Once the obstacle is gone, the next record rotates everything kept so far.
@@ -142,7 +149,8 @@ TEST_F(ErrorLogTest, RecordsFromManyThreadsStayWhole) {
   const std::string text = read_text(file());
   const std::regex line(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d \| INFO \| worker \| thread [0-3])");
   size_t lines = 0;
-  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1, ++lines)
+  for (size_t start = 0, end; (end = text.find(kLineEnd, start)) != std::string::npos;
+       start = end + kLineEnd.size(), ++lines)
     EXPECT_TRUE(std::regex_match(text.substr(start, end - start), line));
   EXPECT_EQ(lines, 800u);
 }

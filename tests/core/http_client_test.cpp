@@ -17,6 +17,7 @@
 #include "core/globals.h"
 #include "tests/support/connection_buffers.h"
 #include "tests/support/environment.h"
+#include "tests/support/platform_facts.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/vendor_server_fixture.h"
 
@@ -555,7 +556,8 @@ TEST_F(HttpClientTest, UntrustedCertificateFailsAndOnlySafeRequestLogsIt) {
   }
   close_error_log();
   const std::regex one_line(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d \| WARNING \| safe_request \| )"
-                            R"(SSL Blocked \(Antivirus/Firewall\) for https://127\.0\.0\.1:\d+/api/get_files\.php\n)");
+                            R"(SSL Blocked \(Antivirus/Firewall\) for https://127\.0\.0\.1:\d+/api/get_files\.php)" +
+                            std::string(test::kLineEnd));
   const std::string log = read_text(log_file());
   EXPECT_TRUE(std::regex_match(log, one_line)) << log;
   EXPECT_TRUE(vendor_->requests().empty());

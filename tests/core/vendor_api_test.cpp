@@ -10,6 +10,7 @@
 #include "core/config.h"
 #include "core/error_log.h"
 #include "core/globals.h"
+#include "tests/support/platform_facts.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/vendor_server_fixture.h"
 
@@ -212,8 +213,8 @@ TEST_F(VendorApiTest, EndpointRefreshStoresOnlyAUsableUrlAndRewritesTheFile) {
     EXPECT_EQ(CONF.get("Endpoints", "url_zips_sub"), expected_url) << c.name;
     const std::string file = read_text(CONFIG_FILE);
     if (c.refreshed) {
-      EXPECT_EQ(file, "[Network]\ninterval_seconds = 3600\ntimeout = 15\n\n[Endpoints]\nurl_zips_sub = " +
-                          expected_url + "\n\n")
+      EXPECT_EQ(file, test::with_line_ends("[Network]\ninterval_seconds = 3600\ntimeout = 15\n\n"
+                                           "[Endpoints]\nurl_zips_sub = " + expected_url + "\n\n"))
           << c.name;
     } else {
       EXPECT_EQ(file, kConfigText) << c.name;
@@ -250,8 +251,8 @@ TEST_F(VendorApiTest, EndpointRefreshKeepsWhatTheOtherProcessSavedMeanwhile) {
                                                            "timeout = 99"));
   ASSERT_TRUE(update_endpoints_from_server());
   const std::string file = read_text(CONFIG_FILE);
-  EXPECT_THAT(file, ::testing::HasSubstr("timeout = 99\n"));
-  EXPECT_THAT(file, ::testing::HasSubstr("url_zips_sub = " + vendor_->package_base_url() + "\n"));
+  EXPECT_THAT(file, ::testing::HasSubstr(test::with_line_ends("timeout = 99\n")));
+  EXPECT_THAT(file, ::testing::HasSubstr(test::with_line_ends("url_zips_sub = " + vendor_->package_base_url() + "\n")));
 }
 
 TEST_F(VendorApiTest, LoginCheckPostsActionUserAndPwdInThisOrder) {
