@@ -20,7 +20,6 @@
 #include "service/service_files.h"
 #include "service/service_lock.h"
 #include "tests/support/zip_maker.h"
-#include "tests/service/old_service_lock.h"
 #include "tests/service/service_processes.h"
 #include "tests/service/wait_until.h"
 #include "tests/support/process.h"
@@ -162,13 +161,14 @@ TEST_F(ServiceProcessTest, ASecondServiceEndsWithoutTouchingAnyFile) {
 TEST_F(ServiceProcessTest, AServiceThatIsJustEndingIsWaitedFor) {
   raise_flag();
   // This test holds the lock as an old service would until it has ended.
-  test::OldServiceLock old_service;
+  std::optional<FileLock> old_service = take_service_lock();
+  ASSERT_TRUE(old_service);
   auto service = start_child();
   // Past its start delay the new service opens the lock file and waits there.
-  ASSERT_TRUE(wait_until([&] { return old_service.opened_by(service->pid()); }, 30s));
+  ASSERT_TRUE(wait_until([&] { return test::has_open(service->pid(), service_lock_file()); }, 30s));
   EXPECT_FALSE(last_message()) << "no round without the lock";
   EXPECT_FALSE(service->wait_for(0ms));
-  old_service.release();
+  old_service.reset();
   EXPECT_TRUE(wait_until([] { return last_message() == kNoLogin; }, 10s));
   fs::remove(run_flag_file());
   EXPECT_EQ(service->wait_for(12s), 0);

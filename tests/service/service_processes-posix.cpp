@@ -31,6 +31,18 @@ std::vector<int> services_in(const fs::path& program, const fs::path& home) {
   return found;
 }
 
+// The process's open files, as /proc lists them.
+bool has_open(int pid, const fs::path& file) {
+  std::error_code error;
+  const fs::path wanted = fs::canonical(file, error);
+  if (error) return false;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    std::error_code ignored;
+    if (fs::read_symlink(entry.path(), ignored) == wanted) return true;
+  }
+  return false;
+}
+
 std::size_t peak_resident_bytes(int pid) {
   const std::string status = test::read_text("/proc/" + std::to_string(pid) + "/status");
   const auto line = status.find("VmHWM:");

@@ -11,6 +11,9 @@ namespace quillon::test {
 // there every live process of `program` counts.
 std::vector<int> services_in(const std::filesystem::path& program, const std::filesystem::path& home);
 
+// True when the live process `pid` has `file` open.
+bool has_open(int pid, const std::filesystem::path& file);
+
 // The peak resident memory (working set) of a live process, in bytes.
 std::size_t peak_resident_bytes(int pid);
 
