@@ -22,6 +22,16 @@ JOBS="${JOBS:-$(nproc)}"
 HOST=x86_64-w64-mingw32
 SYSROOT="/usr/$HOST"
 SOURCES=(openssl curl libzip tcl8.6 tk8.6 googletest utf8proc cpp-httplib nlohmann-json3)
+# Folders compiled into the DLLs are Windows folders that only administrators
+# can create, never this machine's prefix: Windows takes a path that starts with
+# "/" as one on the current drive, where any local user may create folders.
+# OpenSSL's data folder is its own Windows default; the libraries read nothing
+# from any of them (no configuration is loaded, no engine or module searched).
+WIN_OPENSSLDIR="C:/Program Files/Common Files/SSL"
+WIN_OPENSSL_LIBDIR="C:/Program Files/OpenSSL/lib"
+WIN_TCL_ROOT="C:/Program Files/Tcl"
+# Source and build folders named in debug information and __FILE__.
+FILE_PREFIX_MAP="-ffile-prefix-map=$CACHE=."
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
@@ -120,7 +130,7 @@ cmake_build() {
   local name="$1" src="$2"; shift 2
   cmake -S "$src" -B "$WORK/$name" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
     -DQUILLON_MINGW_PREFIX="$PREFIX" -DCMAKE_INSTALL_PREFIX="$PREFIX" \
-    -DCMAKE_BUILD_TYPE=Release "$@"
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS="$FILE_PREFIX_MAP" -DCMAKE_CXX_FLAGS="$FILE_PREFIX_MAP" "$@"
   cmake --build "$WORK/$name" -j"$JOBS"
   cmake --install "$WORK/$name"
 }
@@ -130,9 +140,17 @@ copy_tree() { rm -rf "$WORK/$1"; cp -a "$2" "$WORK/$1"; }
 build_openssl() {
   copy_tree openssl "${SRC[openssl]}"
   cd "$WORK/openssl"
+  # No configuration file is read unless a program asks for one, and there are
+  # no engines: curl needs none, and ENGINE_by_id would search a folder for
+  # them. OpenSSL builds in its own tree with relative source names and no
+  # debug information, so it needs no prefix map (which would only put the
+  # build folder into its "compiler:" text).
   CC=gcc-posix ./Configure mingw64 --cross-compile-prefix="$HOST-" shared no-tests \
-    --prefix="$PREFIX" --libdir=lib --openssldir="$PREFIX/ssl"
-  make -j"$JOBS"
+    no-autoload-config no-engine --prefix="$PREFIX" --libdir=lib
+  # Configure takes a Windows path for a relative one under the prefix, so the
+  # folders compiled in are given to the build alone; installing uses the prefix.
+  make -j"$JOBS" OPENSSLDIR="$WIN_OPENSSLDIR" ENGINESDIR="$WIN_OPENSSL_LIBDIR/engines-3" \
+    MODULESDIR="$WIN_OPENSSL_LIBDIR/ossl-modules"
   make install_sw
 }
 
@@ -141,8 +159,8 @@ build_curl() {
   cd "$WORK/curl"
   # Without POSIX threads the resolver uses Windows threads, so libcurl needs
   # no libwinpthread DLL.
-  CC="$HOST-gcc-posix" ./configure --host="$HOST" --prefix="$PREFIX" \
-    --enable-shared --disable-static --disable-manual \
+  CC="$HOST-gcc-posix" CFLAGS="-O2 $FILE_PREFIX_MAP" ./configure --host="$HOST" --prefix="$PREFIX" \
+    --enable-shared --disable-static --disable-manual --disable-openssl-auto-load-config \
     --with-openssl="$PREFIX" --with-zlib="$SYSROOT" \
     --without-libpsl --without-brotli --without-zstd --without-nghttp2 \
     --without-ngtcp2 --without-nghttp3 --without-libidn2 --without-librtmp \
@@ -167,8 +185,15 @@ build_tcl() {
   cp "$SYSROOT/include/zlib.h" "$SYSROOT/include/zconf.h" "$WORK/tcl/compat/zlib/"
   cp "$SYSROOT/lib/libz.dll.a" "$SYSROOT/lib/zlib1.dll" "$WORK/tcl/compat/zlib/win64/"
   cd "$WORK/tcl/win"
-  CC="$HOST-gcc-posix" ./configure --host="$HOST" --prefix="$PREFIX" \
+  CC="$HOST-gcc-posix" CFLAGS="$FILE_PREFIX_MAP" ./configure --host="$HOST" --prefix="$PREFIX" \
     --enable-64bit --enable-threads --enable-shared
+  # The folders "tcl::pkgconfig" reports are compiled into the DLL; they are
+  # given as Windows ones for that file alone, so installing uses the prefix.
+  local root="$WIN_TCL_ROOT"
+  make tclPkgConfig.o LIB_INSTALL_DIR_NATIVE="$root/lib" BIN_INSTALL_DIR_NATIVE="$root/bin" \
+    SCRIPT_INSTALL_DIR_NATIVE="$root/lib/tcl8.6" INCLUDE_INSTALL_DIR_NATIVE="$root/include" \
+    MAN_INSTALL_DIR_NATIVE="$root/man" libdir_native="$root/lib" bindir_native="$root/bin" \
+    TCL_LIBRARY_NATIVE="$root/lib/tcl8.6" includedir_native="$root/include" mandir_native="$root/man"
   make -j"$JOBS"
   make install
 }
@@ -176,7 +201,7 @@ build_tcl() {
 build_tk() {
   copy_tree tk "${SRC[tk8.6]}"
   cd "$WORK/tk/win"
-  CC="$HOST-gcc-posix" ./configure --host="$HOST" --prefix="$PREFIX" \
+  CC="$HOST-gcc-posix" CFLAGS="$FILE_PREFIX_MAP" ./configure --host="$HOST" --prefix="$PREFIX" \
     --enable-64bit --enable-threads --enable-shared --with-tcl="$WORK/tcl/win"
   make -j"$JOBS"
   make install

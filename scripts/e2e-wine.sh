@@ -3,7 +3,10 @@
 # the local vendor server, as a user gets it (its delivered folder), in a Wine
 # prefix of its own. The Linux build's vendor server runs beside Wine on
 # 127.0.0.1. The window is driven with X events (xdotool) and looked at with
-# screenshots, which are left in the run's folder.
+# screenshots, which are left in the run's folder. The window, and the service
+# it starts, run under Wine's file trace, which must show TLS set up and no
+# OpenSSL configuration, no path of this machine and no script outside the
+# program's folder opened (scripts/check-wine-trace.sh).
 #   bash scripts/e2e-wine.sh [Windows build folder] [Linux build folder]
 # Needs in the Windows build: QuillonDownloader_v3_en_local, quillon_demo_login
 # and quillon_hold_open; in the Linux build: quillon_vendor_server_program.
@@ -90,7 +93,9 @@ port_free() { ! ss -lun | grep -q "127.0.0.1:47293 "; }
 start_window() {
   for _ in 1 2 3 4 5; do
     wait_for 300 port_free || fail "port 47293 stays taken"
-    wine "$program" > "$run/window.log" 2>&1 &
+    # Started in its own folder, as Explorer starts it, without the helpers' DLL path.
+    (cd "$c/Quillon/$edition" && WINEDEBUG=+pid,trace+file exec env -u WINEPATH wine "$program") \
+      > "$run/window.log" 2>&1 &
     window=$!
     for _ in $(seq 240); do
       if has_window "Quillon Downloader v3.0"; then return 0; fi
@@ -164,4 +169,7 @@ wait_for 30 no_service || fail "the service did not end after Stop"
 xdotool key --window "$(window_id "Quillon Downloader v3.0")" alt+F4
 wait_for 30 bash -c "! kill -0 $window 2>/dev/null" || fail "the window did not close"
 wait "$window" || fail "the window ended with status $?"
+grep -q 'cacert\.pem' "$run/window.log" || fail "the trace shows no root bundle read for TLS"
+bash scripts/check-wine-trace.sh "$run/window.log" "C:\\Quillon\\$edition" ||
+  fail "a forbidden path was opened (trace: $run/window.log)"
 echo "e2e-wine: passed (screenshots in $run)"

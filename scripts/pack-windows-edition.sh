@@ -5,7 +5,9 @@
 # (found by following the import tables; Windows' own DLLs stay out), Tcl's and
 # Tk's script libraries in lib/, and the cacert.pem and icon.ico that the build
 # put beside the program; the zip of that folder goes beside it. A DLL that is
-# neither found nor Windows' own is an error.
+# neither found nor Windows' own is an error. The program and the DLLs are
+# delivered stripped; the build folder and the prefix keep them whole for
+# debugging.
 set -euo pipefail
 
 if [ $# -ne 3 ]; then
@@ -46,8 +48,9 @@ find_dll() {
 }
 
 imports() { "$HOST-objdump" -p "$1" | awk '/DLL Name:/ { print $3 }'; }
+deliver() { "$HOST-strip" --strip-all -o "$folder/$(basename "$1")" "$1"; }
 
-cp "$exe" "$folder/"
+deliver "$exe"
 queue=("$exe")
 declare -A seen
 while [ ${#queue[@]} -gt 0 ]; do
@@ -57,7 +60,7 @@ while [ ${#queue[@]} -gt 0 ]; do
     [ -z "${seen[$key]:-}" ] || continue
     seen[$key]=1
     if path="$(find_dll "$dll")"; then
-      cp "$path" "$folder/"
+      deliver "$path"
       queue+=("$path")
     elif ! is_windows_dll "$dll"; then
       echo "pack: $dll (needed by $(basename "$file")) is neither built nor Windows' own" >&2

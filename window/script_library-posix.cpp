@@ -2,6 +2,8 @@
 
 namespace quillon {
 
-std::optional<std::filesystem::path> delivered_tcl_library() { return std::nullopt; }
+void set_script_libraries(Tcl_Interp*) {}
+
+int confine_script_search(Tcl_Interp*) { return TCL_OK; }
 
 }  // namespace quillon

@@ -1,14 +1,20 @@
 #pragma once
-// Where Tcl's script library is for the window's interpreter.
-#include <filesystem>
-#include <optional>
+// Where the window's interpreter finds Tcl's and Tk's scripts.
+#include <tcl.h>
 
 namespace quillon {
 
-// The Tcl script library delivered beside the program, when the platform's Tcl
-// cannot find it by itself: on Windows "lib/tcl8.6" in `APP_DIR` (Tcl looks
-// only in the folder above the program's); elsewhere the installed Tcl is used
-// and the result is nullopt. Also nullopt when that folder has no "init.tcl".
-std::optional<std::filesystem::path> delivered_tcl_library();
+// Before Tcl_Init: points the interpreter at the script libraries delivered
+// beside the program, where the platform's Tcl would not find them by itself:
+// on Windows, when the Tcl DLL in use is the one beside the program, "lib/tcl8.6"
+// and "lib/tk8.6" in `APP_DIR`, even when missing, so that no other folder is
+// tried. Elsewhere the installed Tcl and Tk find their own.
+void set_script_libraries(Tcl_Interp* interp);
+
+// After Tcl_Init, before Tk_Init: on Windows, limits the folders searched for
+// scripts, packages and encodings to the "lib" folder of Tcl's library (the
+// delivered one beside the program). Returns the Tcl status, with the reason
+// in the interpreter's result when it failed.
+int confine_script_search(Tcl_Interp* interp);
 
 }  // namespace quillon

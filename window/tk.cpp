@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "core/error_log.h"
-#include "core/platform.h"
 #include "core/utf8.h"
 #include "window/input_context.h"
 #include "window/script_library.h"
@@ -94,10 +93,8 @@ void add_options(Words& words, const Options& options) {
 void start(const char* argv0) {
   Tcl_FindExecutable(argv0);  // also makes UTF-8 the system encoding
   Tcl_Interp* interp = Tcl_CreateInterp();
-  // Tk's library is found beside Tcl's, so one hint serves both.
-  if (const auto library = delivered_tcl_library())
-    Tcl_SetVar(interp, "tcl_library", path_to_utf8(*library).c_str(), TCL_GLOBAL_ONLY);
-  if (Tcl_Init(interp) != TCL_OK || Tk_Init(interp) != TCL_OK) {
+  set_script_libraries(interp);
+  if (Tcl_Init(interp) != TCL_OK || confine_script_search(interp) != TCL_OK || Tk_Init(interp) != TCL_OK) {
     std::string error = "cannot start Tk: " + result_text(interp);
     Tcl_DeleteInterp(interp);
     throw TclError(error);
