@@ -12,9 +12,6 @@ FatalErrorBox& box_override() {
 }
 }  // namespace
 
-// In fatal_error-<os>.cpp: the window process's message box, where the system needs one.
-void show_fatal_error_box(const std::string& title, const std::string& text, const FatalErrorBox& override_box);
-
 void report_fatal_error(ProcessRole role, const std::string& text) {
   std::cerr << text << std::endl;
   if (role == ProcessRole::service)

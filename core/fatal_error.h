@@ -22,4 +22,8 @@ void report_fatal_error(ProcessRole role, const std::string& text);
 using FatalErrorBox = std::function<void(const std::string& title, const std::string& text)>;
 void set_fatal_error_box_for_tests(FatalErrorBox box);
 
+// The window process's message box where the system needs one (fatal_error-<os>.cpp):
+// on Windows `override_box` when set, else the real box; elsewhere nothing.
+void show_fatal_error_box(const std::string& title, const std::string& text, const FatalErrorBox& override_box);
+
 }  // namespace quillon
